@@ -5,7 +5,9 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QTreeWidget;
 
-// The program's one message box (a warning with an OK button). Tests put a function of their own
+// The program's message box (a warning with an OK button). Tests put a function of their own
 // in its place to see the messages instead of answering them; an empty function brings the
 // platform's back. Returns the function it replaces.
 using MessageBoxFunction = std::function<void(QWidget* parent, const QString& text, const QString& caption)>;
@@ -26,14 +28,30 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);
 // "Калибровка по ГОСТ 25742.4-83 (версия 1.1)": the program's main window, a fixed-size dialog
 // (template 102). It shows the five calibration levels, the calibration chart, the operator's
 // three masses and the average coefficient, and recomputes everything whenever one of them
-// changes. The settings are read when it is created and written when it ends, however it ends.
+// changes. The settings are read when it is created and written when it ends.
+//
+// The number fields take what core::ParseNumber reads ("0,5" and "0.5" alike). A field that holds
+// no number, or a number out of its range (masses > 0, the mass fraction > 0 and <= 100), is
+// marked (red on pale red, with a tooltip that says why); nothing pops up while the operator
+// types. The calculation takes every number a field holds, out of range or not, and keeps the
+// last number of a field that holds none. "Введите число." is shown once when the focus leaves a
+// field that holds no number, and whenever the window is to close with one. Enter in a field
+// moves to the next field (after the last, the first). "Закрыть", Esc and the window's close
+// button all close alike: with a field that holds no number the window stays, that field
+// focused; otherwise the settings are stored (a failure is reported) and the dialog ends.
 class CCalibrationDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // Chooses the chromatograms for one level: their full paths, in the order chosen, or nothing
-    // when the operator cancels. By default the open dialog "Открытие хроматограммы".
-    using LevelFileChooser = std::function<std::optional<std::vector<std::string>>(QWidget* parent)>;
+    // What a level button asks for: the level's name as its button shows it ("0.1") and the
+    // level's chromatogram now ("" for none).
+    struct LevelFileRequest {
+        QString levelName;
+        std::string currentPath;
+    };
+    // Chooses the chromatogram for one level: its full path, or nothing when the operator
+    // cancels. By default the open dialog "Открытие хроматограммы" in single selection.
+    using LevelFileChooser = std::function<std::optional<std::string>(QWidget* parent, const LevelFileRequest& request)>;
 
     explicit CCalibrationDlg(QWidget* parent = nullptr);
     ~CCalibrationDlg() override;
@@ -46,11 +64,37 @@ public:
     const core::CalibrationQuality& Quality() const { return quality_; }
     CAutoCtrl* Chart() const { return chart_; }
 
-    // Ending the dialog, by any button or key or the window's close button, destroys its window:
-    // the fields are taken and the settings stored.
+    // Whether every number field holds a number within its range: the calculation is then made
+    // of exactly what the fields show, and of sensible masses. Whoever writes the coefficient
+    // anywhere asks this first.
+    bool FieldsAcceptable() const;
+
+    // "Закрыть" accepts, Esc and the window's close button reject: both close as described above.
+    void accept() override;
+    void reject() override;
+    // Ends the dialog as QDialog does, storing the settings first (once) and reporting a failure.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // One number field: the edit, the input it sets and the largest value it accepts (every field
+    // wants more than 0).
+    struct NumberField {
+        QLineEdit* edit = nullptr;
+        double core::Calibration::*input = nullptr;
+        double upperLimit = 0;  // infinity: none
+        QString rangeText;      // why an out-of-range value is refused
+        // The text "Введите число." was shown for on leaving: leaving again with it says nothing.
+        std::optional<QString> reportedText;
+    };
+    enum class FieldState { Acceptable, NotANumber, OutOfRange };
+    struct FieldReading {
+        FieldState state;
+        double value;  // meaningful unless NotANumber
+    };
+
     void OnInitDialog();
     void ConfigureChart();
     void FillMethodList();
@@ -62,18 +106,32 @@ private:
     void OnClear();
     void OnSaveToMethod();
     void OnUndoMethodWrite();
-    void OnOK();
-    void OnDestroy();
+    void OnFieldEdited();
+    // The one way to close, whatever asked: refuses with a field that holds no number.
+    void Close(int result);
 
     void Recalculate();
     // Judges the levels and shows them: the rows (a problem marked in colour, the deviation of
     // each coefficient), the figures of the calibration's quality and the verdict.
     void FillLevelList();
     void ShowQuality();
-    // The dialog data exchange of the three number fields. Taking stops at the first field that
-    // is not a number, after its message; it returns whether all three were numbers.
-    bool TakeFields();
+
+    FieldReading ReadField(const NumberField& field) const;
+    // Every field that holds a number sets its input; every field shows whether it is acceptable.
+    void TakeFields();
+    void MarkField(const NumberField& field, const FieldReading& reading);
+    NumberField* FieldOf(QObject* object);
+    NumberField* FirstFieldWithoutNumber();
+    // "Введите число.", then the field focused with its text selected for retyping.
+    void ShowNotANumber(NumberField& field);
+    // The focus left a field by the operator's hand: its message follows once the click or key
+    // that moved the focus has been handled, so that the click is not lost to the message.
+    void NoteFieldLeft(NumberField& field);
+    void ReportLeftField();
+
     void ShowInputs();
+    void StoreSettings();
+    void ReportHivesMovedAside();
     // The method title to store and to save into: the selected entry's, or with none selected
     // (no method folder) the title the settings held, so that it is not lost.
     std::string ChosenMethodTitle() const;
@@ -86,9 +144,7 @@ private:
     CAutoCtrl* chart_ = nullptr;
     QComboBox* methodList_ = nullptr;
     QTreeWidget* levelList_ = nullptr;
-    QLineEdit* navEdit_ = nullptr;
-    QLineEdit* nav2Edit_ = nullptr;
-    QLineEdit* dolyaEdit_ = nullptr;
+    std::array<NumberField, 3> fields_;  // in the order 5018, 5019, 5020
     QLabel* averageLabel_ = nullptr;
     QLabel* statisticsLabel_ = nullptr;
     QLabel* verdictLabel_ = nullptr;
@@ -96,5 +152,7 @@ private:
     LevelFileChooser chooser_;
     std::string storedMethodTitle_;
     bool showingInputs_ = false;  // the fields change by the dialog's own hand: not an edit
-    bool destroyed_ = false;
+    NumberField* leftField_ = nullptr;  // left with no number; its message is still to come
+    bool waitingForRelease_ = false;    // the message waits for the mouse button to come up
+    bool settingsStored_ = false;
 };
