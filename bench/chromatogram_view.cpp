@@ -1,0 +1,135 @@
+// The chromatogram view: a signal of 1,000,000 samples with 2,000 peaks (half of them "этанол",
+// filled and named) drawn into 1000 x 600, against the floor of QPainter drawing the whole
+// signal as one polyline of its mapped points, measured in the same iterations.
+//   BM_SignalColumns: the signal series alone, drawn per pixel column, into the plot of the
+//                     chart's layout                   (counter "ratio", goal at most 0.2)
+//   BM_ChromatogramChart: the whole chromatogram chart: signal, areas, baselines, names, axes,
+//                     titles, composed off-screen and copied (counter "ratio", goal at most 0.2)
+#include "chart/ChromatogramPlot.h"
+#include "support/StgBuilder.h"
+#include "support/TempDir.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygon>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kSamples = 1'000'000;
+constexpr int kPeaks = 2'000;
+constexpr int kWidth = 1000;
+constexpr int kHeight = 600;
+
+// The run of the chromatogram read benchmark: 2,000 Gaussian peaks over 1,000,000 samples.
+std::shared_ptr<const chromatogram::ChromatogramFile> Chromatogram() {
+    static const std::shared_ptr<const chromatogram::ChromatogramFile> file = [] {
+        fixtures::SyntheticRun run;
+        run.step = 0.001;
+        run.sampleCount = kSamples;
+        run.baseline = 5;
+        run.drift = 0.01;
+        run.noise = 0.05;
+        const double spacing = run.step * kSamples / kPeaks;
+        for (int i = 0; i < kPeaks; ++i)
+            run.peaks.push_back({i % 2 ? "этанол" : "", spacing * (i + 0.5), 0.025, 10.0 + i % 7});
+        fixtures::TempDir dir;
+        const std::string path = dir.Path() + "/big.stg";
+        fixtures::WriteStg(path, fixtures::Synthesize(run));
+        auto read = std::make_shared<chromatogram::ChromatogramFile>();
+        if (!read->Read(path)) read.reset();
+        return read;
+    }();
+    return file;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The chromatogram chart laid out once, so that its plot rectangle and ranges are known, and
+// the signal's points mapped for the floor.
+struct LaidOutChart {
+    CAutoChart chart;
+    ChromatogramPlot plot;
+    QImage image = platform::MakeImage(kWidth, kHeight);
+    QPolygon mapped;
+
+    LaidOutChart() {
+        ChromatogramPlot::Configure(chart);
+        plot.Show(chart, Chromatogram());
+        {
+            platform::Surface surface(image);
+            chart.Draw(surface, {0, 0, kWidth, kHeight});
+        }
+        const CAutoSeries& signal = chart.GetSeries(kSignalSeries);
+        mapped.resize(signal.count);
+        for (int i = 0; i < signal.count; ++i)
+            mapped[i] = QPoint(chart.XToPixel(signal.getX(signal, i)), chart.YToPixel(signal.getY(signal, i)));
+    }
+
+    void DrawFloor() {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.drawPolyline(mapped);
+    }
+};
+
+template <typename Draw>
+void AgainstFloor(benchmark::State& state, LaidOutChart& laidOut, Draw draw) {
+    double floorSeconds = 0, drawSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        laidOut.DrawFloor();
+        const auto t1 = std::chrono::steady_clock::now();
+        {
+            platform::Surface surface(laidOut.image);
+            draw(surface);
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        floorSeconds += Seconds(t1 - t0);
+        drawSeconds += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t2 - t1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = 1000 * floorSeconds / n;
+    state.counters["draw_ms"] = 1000 * drawSeconds / n;
+    state.counters["ratio"] = drawSeconds / floorSeconds;
+    state.counters["goal_ratio"] = 0.2;
+}
+
+void BM_SignalColumns(benchmark::State& state) {
+    if (!Chromatogram()) return state.SkipWithError("the chromatogram was not read");
+    LaidOutChart laidOut;
+    CAutoSeries& signal = laidOut.chart.GetSeries(kSignalSeries);
+    signal.SetXRange(laidOut.chart.xMin, laidOut.chart.xMax);
+    signal.SetYRange(laidOut.chart.yMin, laidOut.chart.yMax);
+    const platform::Rect plot = laidOut.chart.rect;
+    AgainstFloor(state, laidOut, [&](platform::Surface& surface) { signal.Draw(surface, plot); });
+}
+BENCHMARK(BM_SignalColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_ChromatogramChart(benchmark::State& state) {
+    if (!Chromatogram()) return state.SkipWithError("the chromatogram was not read");
+    LaidOutChart laidOut;
+    AgainstFloor(state, laidOut,
+                 [&](platform::Surface& surface) { laidOut.chart.Draw(surface, {0, 0, kWidth, kHeight}); });
+}
+BENCHMARK(BM_ChromatogramChart)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
