@@ -1,7 +1,14 @@
-// The drawing services of ostrel-cli-gui (cli/WindowProgram.h), over the chart layers.
+// The drawing services of ostrel-cli-gui (cli/WindowProgram.h), over the chart layers and the
+// protocol's PDF writer.
 #include "chart/CalibrationChart.h"
 #include "cli/WindowProgram.h"
 #include "core/Calc.h"
+#include "report/ProtocolPdf.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace {
 
@@ -9,6 +16,23 @@ bool WriteCalibrationChart(const std::string& path, const core::Calibration& c, 
     return WriteCalibrationChartPng(path, c.pointsX, c.pointsY, c.lineX, c.lineY, width, height);
 }
 
-const cli::WindowProgramRegistrar registrar{{.writeCalibrationChart = WriteCalibrationChart}};
+// The PDF writer needs fonts, so a GUI application: an offscreen one for the call, unless the
+// program has one already (or a display was asked for with QT_QPA_PLATFORM).
+std::optional<std::string> WriteProtocol(const std::string& path, const core::Protocol& protocol) {
+    std::unique_ptr<QGuiApplication> application;
+    if (!QCoreApplication::instance()) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "ostrel-cli-gui";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return std::string("no graphical application to write the PDF with");
+    }
+    return WriteProtocolPdf(path, protocol);
+}
+
+const cli::WindowProgramRegistrar registrar{
+    {.writeCalibrationChart = WriteCalibrationChart, .writeProtocolPdf = WriteProtocol}};
 
 }  // namespace
