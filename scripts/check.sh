@@ -14,13 +14,16 @@ quick=0
 
 scripts/install-deps.sh
 
-echo "== build and test"
+# Each stage says how long it took, so that the run's time can be kept in bounds.
+stage() { echo "== $1 (at ${SECONDS} s)"; }
+
+stage "build and test"
 scripts/build.sh build -DOSTREL_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
 [ $quick -eq 1 ] && exit 0
 
-echo "== the Debian package: built, checked by lintian, installed, run and removed"
+stage "the Debian package: built, checked by lintian, installed, run and removed"
 scripts/package.sh
 if [ "$(id -u)" -eq 0 ]; then
   scripts/check-package.sh
@@ -28,7 +31,7 @@ else
   echo "check: the package is not installed (installing and removing it needs root)"
 fi
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 # With the portable integration kernels: the plain build runs the AVX2 ones wherever the
 # processor has AVX2, so this is where the baseline code's results are checked against the
 # reference (IntegrationReferenceTest).
@@ -36,7 +39,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTR
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j "$(nproc)")
 
-echo "== the folder scan's, the open dialog's, the preview's and the background calculation's tests with ThreadSanitizer"
+stage "the folder scan's, the open dialog's, the preview's and the background calculation's tests with ThreadSanitizer"
 # Only the three test programs are built. Qt's own libraries are not instrumented: what they do
 # inside (their image threads, their futex locks) is left out, while every access of ours is
 # checked. A race makes the run fail.
@@ -48,5 +51,6 @@ QT_QPA_PLATFORM=offscreen build-tsan/tests/test_selection
 QT_QPA_PLATFORM=offscreen build-tsan/tests/test_app --gtest_filter='BackgroundCalculation*:ChromatogramWindow*'
 unset TSAN_OPTIONS
 
-echo "== fuzzers"
+stage "fuzzers"
 scripts/fuzz.sh 100000
+stage "done"

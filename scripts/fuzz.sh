@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-20000}
 shift || true
-CC=clang-14 CXX=clang++-14 scripts/build.sh build-fuzz -DOSTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only the fuzzers and their seed writers: the windows and the command line are not fuzzed, and
+# building them with clang's instrumentation too would double this stage's time.
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DOSTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target fuzzers
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for t in build-fuzz/fuzz/fuzz_*; do [ -f "$t" ] && [ -x "$t" ] && names+=("${t##*/fuzz_}"); done
