@@ -331,6 +331,10 @@ void CCalibrationDlg::Connect() {
     connect(gui::FindControl<QPushButton>(this, IDC_PROTOCOL), &QPushButton::clicked, this,
             [this] {
                 ReportLeftField();
+                // The protocol names the files as they are now: a fresh pass reads them (off this
+                // thread), and the protocol is made from what it read once it ends. Fields that
+                // hold no number refuse it at once, before anything is read.
+                if (FieldsAcceptable()) Recalculate();
                 RunAfterPass(AfterPass::Protocol);
             });
     connect(gui::FindControl<QPushButton>(this, IDC_LEVEL_OVERLAY), &QPushButton::clicked, this,
@@ -423,7 +427,7 @@ void CCalibrationDlg::RunAfterPass(AfterPass action) {
             SaveToMethodConfirmed(this, SelectedMethodTitle(), FieldsAcceptable(), calibration_, quality_);
             break;
         case AfterPass::Protocol:
-            OfferProtocol(this, calibration_, maxSpread_, maxRetentionShift_, SelectedMethodTitle(), FieldsAcceptable());
+            OfferProtocol(this, calibration_, quality_, SelectedMethodTitle(), FieldsAcceptable());
             break;
         case AfterPass::Nothing: break;
     }

@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "core/Calc.h"
+#include "core/FileReplace.h"
 #include "core/Quality.h"
 #include "report/ProtocolPainter.h"
 #include "report/ProtocolPdf.h"
@@ -13,7 +14,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -79,17 +85,37 @@ void Tell(QWidget* parent, const QString& text, ChoiceBox::Icon icon = ChoiceBox
     ShowChoiceBox(parent, box);
 }
 
+std::atomic<int> writesUnderWay{0};
+
+// The PDF is drawn here (fonts belong to the window's thread) and written on a thread of its own;
+// the outcome comes back queued to the window's thread. A write that never ends (a dead share)
+// keeps only its own thread.
 void SaveProtocol(QWidget* parent, const core::Protocol& protocol) {
     const QString suggested = LastFolder() + "/" + QString::fromStdString(core::DefaultProtocolFileName(protocol));
     const std::optional<QString> path = PathChooser()(parent, suggested);
     if (!path || path->isEmpty()) return;
-    if (const std::optional<std::string> failure = WriteProtocolPdf(path->toStdString(), protocol)) {
-        Tell(parent, Tr(kNotSaved).arg(QString::fromStdString(*failure)));
-        return;
-    }
-    LastFolder() = QFileInfo(*path).absolutePath();
-    Tell(parent, Tr(kSaved).arg(QDir::toNativeSeparators(QFileInfo(*path).absoluteFilePath())),
-         ChoiceBox::Icon::Information);
+    const QByteArray pdf = ProtocolPdf(protocol);
+    const QString chosen = *path;
+    QPointer<QWidget> owner(parent);
+    ++writesUnderWay;
+    std::thread([owner, chosen, pdf] {
+        const std::optional<std::string> failure = core::ReplaceFileContents(
+            chosen.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        QMetaObject::invokeMethod(
+            qApp,
+            [owner, chosen, failure] {
+                --writesUnderWay;
+                QWidget* parent = owner.data();
+                if (failure) {
+                    Tell(parent, Tr(kNotSaved).arg(QString::fromStdString(*failure)));
+                    return;
+                }
+                LastFolder() = QFileInfo(chosen).absolutePath();
+                Tell(parent, Tr(kSaved).arg(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath())),
+                     ChoiceBox::Icon::Information);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void PrintProtocol(QWidget* parent, const core::Protocol& protocol) {
@@ -121,25 +147,15 @@ PrintSetup SetPrintSetup(PrintSetup function) {
     return previous;
 }
 
-core::Protocol MakeDialogProtocol(const core::Calibration& state, double maxSpread, double maxRetentionShift,
-                                  const std::string& methodTitle) {
-    core::Calibration fresh;
-    fresh.nav = state.nav;
-    fresh.nav2 = state.nav2;
-    fresh.dolya = state.dolya;
-    for (int k = 0; k < core::CalibrationTable::kLevelCount; ++k) fresh.table[k].path = state.table[k].path;
-    fresh.ComputeCalibration();
-    const core::CalibrationQuality quality = core::JudgeCalibration(fresh, maxSpread, core::InputsShown::AsShown, maxRetentionShift);
-    return core::MakeProtocol(fresh, quality, methodTitle, core::ReadProtocolOrigin());
-}
+bool ProtocolBeingWritten() { return writesUnderWay.load() > 0; }
 
-void OfferProtocol(QWidget* parent, const core::Calibration& state, double maxSpread, double maxRetentionShift,
+void OfferProtocol(QWidget* parent, const core::Calibration& calibration, const core::CalibrationQuality& quality,
                    const std::string& methodTitle, bool fieldsAcceptable) {
     if (!fieldsAcceptable) {
         Tell(parent, Tr(kFieldsRefused));
         return;
     }
-    const core::Protocol protocol = MakeDialogProtocol(state, maxSpread, maxRetentionShift, methodTitle);
+    const core::Protocol protocol = core::MakeProtocol(calibration, quality, methodTitle, core::ReadProtocolOrigin());
     ChoiceBox box;
     box.icon = ChoiceBox::Icon::Question;
     box.caption = Tr(kCaption);

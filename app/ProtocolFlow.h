@@ -10,6 +10,7 @@
 
 namespace core {
 class Calibration;
+struct CalibrationQuality;
 }
 
 class QPrinter;
@@ -29,17 +30,18 @@ using PrintSetup = std::function<bool(QWidget* parent, QPrinter& printer)>;
 ProtocolPathChooser SetProtocolPathChooser(ProtocolPathChooser function);
 PrintSetup SetPrintSetup(PrintSetup function);
 
-// The protocol of what the dialog holds: its inputs and level paths computed afresh at this
-// moment (so the figures, the passports and the hashes come from the files as they are now,
-// whatever changed since the dialog last read them), judged under `maxSpread` and
-// `maxRetentionShift`, for the method `methodTitle` ("" when none is chosen).
-core::Protocol MakeDialogProtocol(const core::Calibration& state, double maxSpread, double maxRetentionShift,
-                                  const std::string& methodTitle);
-
-// "Протокол…": makes the protocol, asks whether to save it as a PDF or print it, and does so. A
-// PDF is written whole or not at all (a file of that name stays as it was); a failure to save or
-// to print is told with its reason. Refused with a message, and nothing made, while a field does
-// not hold a number within its range (`fieldsAcceptable`): the protocol's inputs are always the
-// ones the fields show.
-void OfferProtocol(QWidget* parent, const core::Calibration& state, double maxSpread, double maxRetentionShift,
+// "Протокол…": makes the protocol of `calibration` as judged in `quality`, for the method
+// `methodTitle` ("" when none is chosen), asks whether to save it as a PDF or print it, and does
+// so. Reads no chromatogram: the figures, passports and hashes are those of the calculation's
+// pass, which the dialog runs afresh for the protocol (so that they come from the files as they
+// are now). A PDF is written whole or not at all (a file of that name stays as it was), on a
+// thread of its own, since the folder chosen may be a share that stops answering: the outcome is
+// told once the write has ended, and the window goes on meanwhile. A failure to save or to print
+// is told with its reason. Refused with a message, and nothing made, while a field does not hold
+// a number within its range (`fieldsAcceptable`): the protocol's inputs are always the ones the
+// fields show.
+void OfferProtocol(QWidget* parent, const core::Calibration& calibration, const core::CalibrationQuality& quality,
                    const std::string& methodTitle, bool fieldsAcceptable);
+
+// Whether a PDF the operator chose to save is still being written.
+bool ProtocolBeingWritten();

@@ -1,6 +1,7 @@
 #include "core/Calc.h"
 
 #include "chromatogram/ChmFile.h"
+#include "core/Sha256.h"
 #include "platform/Text.h"
 
 #include <filesystem>
@@ -68,7 +69,9 @@ std::optional<LevelReadings> ReadLevels(const LevelPaths& paths, const BeforeLev
         if (level.path.empty()) continue;
         if (beforeRead && !beforeRead(k)) return std::nullopt;
         chromatogram::ReadFailure failure;
-        if (!file.Read(level.path, &failure)) {
+        const bool whole = file.Read(level.path, &failure);
+        level.sha256 = Sha256OfFile(level.path).value_or("");
+        if (!whole) {
             level.file = LevelFile::Unreadable;
             level.readFailure = std::move(failure);
             continue;
@@ -129,6 +132,7 @@ void Calibration::TakeLevels(const LevelReadings& read) {
         level.calibrationRun = false;
         level.acquired.reset();
         level.readFailure = {};
+        level.sha256 = r.sha256;
         level.ethanolRetention = level.standardRetention = std::numeric_limits<double>::quiet_NaN();
         level.sameFileAs = r.sameFileAs;
         if (level.path.empty()) continue;
@@ -139,6 +143,7 @@ void Calibration::TakeLevels(const LevelReadings& read) {
             level.file = LevelFile::Unreadable;
             level.readFailure = r.readFailure;
             level.sameFileAs = r.sameFileAs;
+            level.sha256 = r.sha256;
             continue;
         }
         level.file = LevelFile::Read;

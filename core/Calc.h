@@ -53,6 +53,10 @@ struct LevelReading {
     double standardRetention = std::numeric_limits<double>::quiet_NaN();
     int sameFileAs = -1;  // the first other level whose path names the same file; -1: none
     chromatogram::ReadFailure readFailure;  // why an Unreadable file was not read; else none
+    // SHA-256 of the file's bytes, hashed by the pass right after reading it, so that the
+    // protocol and the records name the file the figures came from without reading it again on
+    // the window's thread; "" for no path, or a file that could not be read for hashing.
+    std::string sha256;
 };
 using LevelReadings = std::array<LevelReading, CalibrationTable::kLevelCount>;
 

@@ -39,6 +39,7 @@ public:
     int sameFileAs = -1;          // the first other level whose path names the same file; -1: none
     std::optional<std::chrono::sys_seconds> acquired;  // the passport's date and time (read files only)
     chromatogram::ReadFailure readFailure;             // why an Unreadable file was not read; else none
+    std::string sha256;  // the file's SHA-256 as the pass read it (core::LevelReading::sha256)
     // The retention times of the peaks whose areas were taken (the last "этанол" and the last
     // "изопропанол" of the table), in the file's time unit; not a number (NaN) without such a peak
     // or a file read whole.

@@ -1,6 +1,5 @@
 #include "core/MethodWrite.h"
 
-#include "chromatogram/Passport.h"
 #include "core/AuditLog.h"
 #include "core/Calc.h"
 #include "core/FileIo.h"
@@ -38,7 +37,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kAttempt = "attempt";
-constexpr const char* kPassportStream = "Passport";
 
 Clock installedClock = nullptr;
 
@@ -102,12 +100,10 @@ Json LevelsRecord(const Calibration& calibration) {
                    {"sha256", nullptr},
                    {"dateTime", nullptr},
                    {"sample", level.sampleName}};
-        if (!level.path.empty()) {
-            if (const std::optional<std::string> hash = Sha256OfFile(level.path)) entry["sha256"] = *hash;
-            chromatogram::Passport passport;
-            if (passport.ReadFromFile(level.path, kPassportStream))
-                entry["dateTime"] = IsoTime(passport.dateTime, false);
-        }
+        // What the calculation's pass read: the record names the files its figures came from,
+        // and a write reads no chromatogram again.
+        if (!level.sha256.empty()) entry["sha256"] = level.sha256;
+        if (level.acquired) entry["dateTime"] = IsoTime(*level.acquired, false);
         levels.push_back(std::move(entry));
     }
     return levels;

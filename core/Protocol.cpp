@@ -56,7 +56,7 @@ ProtocolLevel LevelRow(const Calibration& c, const CalibrationQuality& q, int k)
     row.fileName = FileName(level.path);
     row.file = level.file;
     row.mark = q.levelMarks[static_cast<std::size_t>(k)];
-    if (!level.path.empty()) row.sha256 = Sha256OfFile(level.path).value_or("");
+    row.sha256 = level.sha256;
     if (level.file != LevelFile::Read) {
         row.ethanolArea = row.standardArea = row.ethanolAmount = row.standardAmount = kNotANumber;
         row.coefficient = row.deviation = kNotANumber;

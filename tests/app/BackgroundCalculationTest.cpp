@@ -101,6 +101,26 @@ TEST(BackgroundCalculation, TheWindowAnswersWhileTheLevelFilesStall) {
         << log.Box(0);
 }
 
+// "Протокол…" reads the files afresh, and never on the window's thread: with the share stalled
+// after the dialog has its figures, the click returns at once, the verdict says the protocol
+// waits, and the protocol is offered once the share answers.
+TEST(BackgroundCalculation, TheProtocolReadsTheFilesAfreshOffTheWindowsThread) {
+    auto profile = Profile::Demo();
+    MessageLog log;
+    log.answer = [](const ChoiceBox&) { return 2; };  // "Отмена"
+    Driver d;
+    fixtures::StalledReads stall(profile->demo.chromatograms);
+    QTest::mouseClick(d.Control<QPushButton>(IDC_PROTOCOL), Qt::LeftButton);
+    ASSERT_TRUE(stall.WaitForWaiting(1)) << "the protocol did not read the files again";
+    QApplication::processEvents();
+    EXPECT_TRUE(log.boxes.empty()) << "nothing is offered before the files are read";
+    EXPECT_EQ(d.Verdict(), "Идёт расчёт: чтение хроматограмм… Протокол — по окончании расчёта.");
+    stall.Release();
+    ASSERT_TRUE(d.Settle());
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_EQ(log.boxes[0].buttons.size(), 3) << "the protocol's question";
+}
+
 // A pass superseded while it reads is never shown: with the first pass stalled on level 1 and
 // the second on the file chosen for level 2, releasing the first shows nothing until the second
 // has ended.

@@ -71,8 +71,10 @@ TEST(ProtocolFlow, SavesThePdfUnderTheNameTheOperatorChoosesWithADefaultFromMeth
 
     PathAnswer chosen(QString::fromStdString(pdf));
     d.Click(IDC_PROTOCOL);
+    // The file is written off the window's thread; the outcome is told when the write has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.boxes.size() == 3; }, 10000)) << "saved: where it went";
+    EXPECT_FALSE(ProtocolBeingWritten());
     ExpectDemoProtocol(pdf, *profile);
-    ASSERT_EQ(log.boxes.size(), 3u) << "saved: where it went";
     EXPECT_EQ(log.boxes[2].icon, ChoiceBox::Icon::Information);
     EXPECT_EQ(log.Box(2), "Протокол сохранён в файл\n" + pdf);
     EXPECT_EQ(fs::path(chosen.suggestions.at(0)).parent_path(), fs::path(cancelled.suggestions[0]).parent_path());
@@ -94,7 +96,7 @@ TEST(ProtocolFlow, APathThatCannotBeWrittenIsToldAndLeavesNoFile) {
     PathAnswer chosen(QString::fromStdString(path));
     log.answer = [](const ChoiceBox& box) { return box.buttons.size() == 3 ? kSave : 0; };
     d.Click(IDC_PROTOCOL);
-    ASSERT_EQ(log.boxes.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.boxes.size() == 2; }, 10000));
     EXPECT_EQ(log.boxes[1].icon, ChoiceBox::Icon::Warning);
     EXPECT_EQ(log.Box(1), "Протокол не сохранён:\n" + path + ": Not a directory");
     EXPECT_EQ(fixtures::ReadFileBytes(regular), "x");
