@@ -1,6 +1,7 @@
 #include "app/ChromatogramExport.h"
 
 #include "app/MessageBoxes.h"
+#include "app/OffWindowThread.h"
 #include "core/AndiExport.h"
 #include "core/CsvExport.h"
 
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -96,11 +96,7 @@ bool OfferChromatogramExport(QWidget* parent, std::shared_ptr<const chromatogram
         Tell(window, path, failure);
         if (finished) finished(failure);
     };
-    std::thread([file = std::move(file), target = path.toStdString(), csv = IsCsv(path), done = std::move(done)]() mutable {
-        std::optional<std::string> failure = Write(target, *file, csv);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done = std::move(done), failure = std::move(failure)] { done(failure); },
-            Qt::QueuedConnection);
-    }).detach();
+    RunOffWindowThread([file = std::move(file), target = path.toStdString(), csv = IsCsv(path)] { return Write(target, *file, csv); },
+                       std::move(done));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/OstrelDlg.h"
 
 #include "app/CalculationWorker.h"
+#include "app/OffWindowThread.h"
 #include "app/ChromatogramWindow.h"
 #include "app/LevelOverlayWindow.h"
 #include "app/MethodWriteFlow.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -263,7 +265,6 @@ void CCalibrationDlg::OnInitDialog() {
     storedMethodTitle_ = core::LoadSettings(calibration_);
     // Reading may have moved a damaged hive aside; say so once the window shows.
     QTimer::singleShot(0, this, &CCalibrationDlg::ReportHivesMovedAside);
-    SelectStoredMethod(storedMethodTitle_);
     ShowInputs();
     Recalculate();
     setWindowIcon(icon_);
@@ -279,24 +280,44 @@ void CCalibrationDlg::ConfigureChart() {
     ConfigureCalibrationChart(chart_->chart);
 }
 
-// With no method to choose the list says why in its own place, as an entry that cannot be
-// chosen would (the placeholder shows while nothing is selected).
+// The method folder is listed off this thread: a folder on a share that does not answer leaves
+// the list saying that it reads, and the rest of the window works.
 void CCalibrationDlg::FillMethodList() {
-    for (const std::string& title : core::ListMethodTitles()) gui::AddString(methodList_, title);
+    listingMethods_ = true;
+    const QString reading = tr("Чтение папки методов…");
+    methodList_->setPlaceholderText(reading);
+    methodList_->setToolTip(reading);
+    for (const int id : {IDC_METHOD_LIST, IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE})
+        gui::FindControl<QWidget>(this, id)->setEnabled(false);
+    RunOffWindowThread([folder = core::MethodFolder()] { return core::ListMethodsIn(folder); },
+                       [dialog = QPointer<CCalibrationDlg>(this)](core::MethodListing listing) {
+                           if (dialog) dialog->ShowMethodList(listing);
+                       });
+}
+
+// With no method to choose the list says why in its own place, as an entry that cannot be
+// chosen would (the placeholder shows while nothing is selected). The stored title is chosen
+// once the list is there.
+void CCalibrationDlg::ShowMethodList(const core::MethodListing& listing) {
+    for (const std::string& title : listing.titles) gui::AddString(methodList_, title);
     methodList_->setCurrentIndex(methodList_->count() > 0 ? 0 : -1);
     QString why;
-    switch (core::CheckMethodFolder()) {
+    switch (listing.fault) {
     case core::MethodFault::NoMethodFolder: why = tr("Папка методов не задана (MethodPath в настройках)"); break;
     case core::MethodFault::MethodFolderMissing:
-        why = tr("Папка методов «%1» не найдена").arg(QString::fromStdString(core::MethodFolder()));
+        why = tr("Папка методов «%1» не найдена").arg(QString::fromStdString(listing.folder));
         break;
     default:
         if (methodList_->count() == 0)
-            why = tr("В папке методов «%1» нет методов").arg(QString::fromStdString(core::MethodFolder()));
+            why = tr("В папке методов «%1» нет методов").arg(QString::fromStdString(listing.folder));
         break;
     }
     methodList_->setPlaceholderText(why);
     methodList_->setToolTip(why);
+    SelectStoredMethod(storedMethodTitle_);
+    for (const int id : {IDC_METHOD_LIST, IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE})
+        gui::FindControl<QWidget>(this, id)->setEnabled(true);
+    listingMethods_ = false;
 }
 
 // The stored title may be only the beginning of a title, in any letter case. With none stored

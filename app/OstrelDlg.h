@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Calc.h"
+#include "core/MethodFile.h"
 #include "core/Quality.h"
 
 #include <QDialog>
@@ -86,6 +87,9 @@ public:
 
     // Whether a calculation pass is under way: the figures shown are not yet those of the inputs.
     bool Calculating() const;
+    // Whether the method folder is still being listed (off the window's thread: it may be a share
+    // that does not answer). Meanwhile the list, "Сохранить в метод" and "Отменить запись" wait.
+    bool ListingMethods() const { return listingMethods_; }
 
     // "Закрыть" accepts, Esc and the window's close button reject: both close as described above.
     void accept() override;
@@ -116,6 +120,7 @@ private:
     void OnInitDialog();
     void ConfigureChart();
     void FillMethodList();
+    void ShowMethodList(const core::MethodListing& listing);
     void SelectStoredMethod(const std::string& title);
     void InsertLevelColumns();
     void Connect();
@@ -191,6 +196,7 @@ private:
     AfterPass afterPass_ = AfterPass::Nothing;
     bool calculating_ = false;  // a pass has begun whose figures are not shown yet
     std::string storedMethodTitle_;
+    bool listingMethods_ = false;
     bool showingInputs_ = false;  // the fields change by the dialog's own hand: not an edit
     NumberField* leftField_ = nullptr;  // left with no number; its message is still to come
     bool waitingForRelease_ = false;    // the message waits for the mouse button to come up

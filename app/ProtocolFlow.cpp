@@ -1,6 +1,7 @@
 #include "app/ProtocolFlow.h"
 
 #include "app/MessageBoxes.h"
+#include "app/OffWindowThread.h"
 #include "core/Calc.h"
 #include "core/FileReplace.h"
 #include "core/Quality.h"
@@ -19,7 +20,6 @@
 
 #include <atomic>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -98,24 +98,22 @@ void SaveProtocol(QWidget* parent, const core::Protocol& protocol) {
     const QString chosen = *path;
     QPointer<QWidget> owner(parent);
     ++writesUnderWay;
-    std::thread([owner, chosen, pdf] {
-        const std::optional<std::string> failure = core::ReplaceFileContents(
-            chosen.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
-        QMetaObject::invokeMethod(
-            qApp,
-            [owner, chosen, failure] {
-                --writesUnderWay;
-                QWidget* parent = owner.data();
-                if (failure) {
-                    Tell(parent, Tr(kNotSaved).arg(QString::fromStdString(*failure)));
-                    return;
-                }
-                LastFolder() = QFileInfo(chosen).absolutePath();
-                Tell(parent, Tr(kSaved).arg(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath())),
-                     ChoiceBox::Icon::Information);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    RunOffWindowThread(
+        [chosen, pdf] {
+            return core::ReplaceFileContents(chosen.toStdString(),
+                                             std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        },
+        [owner, chosen](std::optional<std::string> failure) {
+            --writesUnderWay;
+            QWidget* parent = owner.data();
+            if (failure) {
+                Tell(parent, Tr(kNotSaved).arg(QString::fromStdString(*failure)));
+                return;
+            }
+            LastFolder() = QFileInfo(chosen).absolutePath();
+            Tell(parent, Tr(kSaved).arg(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath())),
+                 ChoiceBox::Icon::Information);
+        });
 }
 
 void PrintProtocol(QWidget* parent, const core::Protocol& protocol) {

@@ -141,22 +141,35 @@ std::string MethodFolder() {
         .GetStringValue("", "MethodPath", "");
 }
 
-MethodFault CheckMethodFolder() {
-    const std::string folder = MethodFolder();
+namespace {
+
+MethodFault CheckFolder(const std::string& folder) {
     if (folder.empty()) return MethodFault::NoMethodFolder;
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return MethodFault::MethodFolderMissing;
     return MethodFault::None;
 }
 
-std::string MethodFilePath(std::string_view title) { return MethodFolder() + "/" + std::string(title) + ".mtd"; }
-
-std::vector<std::string> ListMethodTitles() {
+std::vector<std::string> TitlesIn(const std::string& folder) {
     std::vector<std::string> titles;
-    for (const platform::FileEntry& entry : platform::FindFiles(MethodFolder() + "/*.mtd"))
+    for (const platform::FileEntry& entry : platform::FindFiles(folder + "/*.mtd"))
         if (!entry.isDirectory) titles.push_back(entry.title);
     return titles;
 }
+
+}  // namespace
+
+MethodFault CheckMethodFolder() { return CheckFolder(MethodFolder()); }
+
+MethodListing ListMethodsIn(const std::string& folder) {
+    MethodListing listing{folder, CheckFolder(folder), {}};
+    if (listing.fault == MethodFault::None) listing.titles = TitlesIn(folder);
+    return listing;
+}
+
+std::string MethodFilePath(std::string_view title) { return MethodFolder() + "/" + std::string(title) + ".mtd"; }
+
+std::vector<std::string> ListMethodTitles() { return TitlesIn(MethodFolder()); }
 
 MethodFile MethodFile::Open(std::string_view title, Mode mode) {
     MethodFile method;

@@ -59,6 +59,17 @@ std::string MethodFilePath(std::string_view title);
 // The titles of the method files, in the order of the folder search; folders are skipped.
 std::vector<std::string> ListMethodTitles();
 
+// What the method list shows: whether `folder` is set and is a folder (None, NoMethodFolder or
+// MethodFolderMissing), and the titles of its method files. The folder is read from the settings
+// by the caller (MethodFolder()); the listing itself asks only the file system, which may be a
+// share that does not answer, so it is safe on any thread and the windows make it off theirs.
+struct MethodListing {
+    std::string folder;
+    MethodFault fault = MethodFault::None;
+    std::vector<std::string> titles;
+};
+MethodListing ListMethodsIn(const std::string& folder);
+
 // The coefficient a method's ethanol record holds, or why none could be read.
 struct StoredCoefficient {
     MethodFault fault = MethodFault::None;  // None: `value` holds the coefficient

@@ -163,6 +163,10 @@ The calculation goes on with the previous value %1.</translation>
         <translation>No method folder is set (MethodPath in the settings)</translation>
     </message>
     <message>
+        <source>Чтение папки методов…</source>
+        <translation>Reading the method folder…</translation>
+    </message>
+    <message>
         <source>Папка методов «%1» не найдена</source>
         <translation>Method folder “%1” not found</translation>
     </message>

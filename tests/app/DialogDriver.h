@@ -111,7 +111,8 @@ public:
     // Lets the calculation pass under way end and its figures show; false when it has not
     // ended within `timeoutMs`.
     bool Settle(int timeoutMs = 10000) const {
-        const bool ended = QTest::qWaitFor([this] { return !dialog->Calculating(); }, timeoutMs);
+        const bool ended =
+            QTest::qWaitFor([this] { return !dialog->Calculating() && !dialog->ListingMethods(); }, timeoutMs);
         QApplication::processEvents();
         return ended;
     }
