@@ -48,7 +48,7 @@ cmake --build build-tsan -j "$(nproc)" --target test_chromatogram test_selection
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ignore_noninstrumented_modules=1"
 build-tsan/tests/test_chromatogram --gtest_filter='FolderScan*'
 QT_QPA_PLATFORM=offscreen build-tsan/tests/test_selection
-QT_QPA_PLATFORM=offscreen build-tsan/tests/test_app --gtest_filter='BackgroundCalculation*:ChromatogramWindow*'
+QT_QPA_PLATFORM=offscreen build-tsan/tests/test_app --gtest_filter='BackgroundCalculation*:ChromatogramWindow*:ProtocolFlow*'
 unset TSAN_OPTIONS
 
 stage "fuzzers"
