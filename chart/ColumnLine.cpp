@@ -218,7 +218,7 @@ void ReduceGenerated(const CAutoSeries& s, ColumnReducer& reducer) {
 }
 
 bool IsGeneratedOnLinearAxes(const CAutoSeries& s) {
-    return s.flags == 0 && s.x == nullptr && s.y != nullptr && std::isfinite(s.x0) && std::isfinite(s.dx);
+    return s.mode == FrameMode{} && s.x == nullptr && s.y != nullptr && std::isfinite(s.x0) && std::isfinite(s.dx);
 }
 
 }  // namespace
