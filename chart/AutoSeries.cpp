@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 using platform::Brush;
@@ -71,6 +72,10 @@ const BlockExtremes* CAutoSeries::YBlocks() const {
     const bool indexes = blocks != nullptr && y != nullptr && blocks->Values() == y && count >= 0 &&
                          blocks->Count() == static_cast<std::size_t>(count);
     return indexes ? blocks : nullptr;
+}
+
+bool CAutoSeries::HasGeneratedXOnLinearAxes() const {
+    return mode == FrameMode{} && x == nullptr && y != nullptr && std::isfinite(x0) && std::isfinite(dx);
 }
 
 void CAutoSeries::SetMode(FrameMode newMode) {
@@ -251,13 +256,17 @@ void CAutoSeries::DrawStraight() {
 }
 
 void CAutoSeries::DrawColumns() {
-    const std::vector<int> points = ColumnPoints(*this);
+    const auto pixelOf = [this](int i) {
+        const double xv = getX(*this, i), yv = getY(*this, i);
+        return Point{mapX(*this, xv, yv), mapY(*this, xv, yv)};
+    };
+    const std::vector<int> points =
+        HasGeneratedXOnLinearAxes()
+            ? ColumnPoints(*this, {std::span(y, static_cast<std::size_t>(count)), x0, dx, YBlocks()})
+            : ColumnPoints(rect, count, pixelOf);
     if (points.empty()) return;
     std::vector<Point> pixels(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double xv = getX(*this, points[k]), yv = getY(*this, points[k]);
-        pixels[k] = {mapX(*this, xv, yv), mapY(*this, xv, yv)};
-    }
+    for (std::size_t k = 0; k < points.size(); ++k) pixels[k] = pixelOf(points[k]);
     MoveToPixel(pixels[0]);
     for (std::size_t k = 1; k < pixels.size(); ++k) LineToPixel(pixels[k]);
 }

@@ -75,6 +75,10 @@ public:
     void SetData(const float* xValues, const float* yValues, int pointCount);
     // `blocks` when it indexes exactly the y array of the series, else null.
     const BlockExtremes* YBlocks() const;
+    // Whether x is generated (x0 + i * dx, both finite) and y read from an array, on linear
+    // Cartesian axes: the columns of such a line's points follow from their indices, and its
+    // values' extremes can be taken without mapping every point.
+    bool HasGeneratedXOnLinearAxes() const;
     void SetColor(platform::Rgb c) { color = c; }
     void SetLineType(LineType type) { lineType = type; }
     void SetMarker(Marker kind) { marker = kind; }
