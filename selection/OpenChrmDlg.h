@@ -78,6 +78,10 @@ public:
     void Refresh();
     // Whether a scan is in progress.
     bool Scanning() const { return scan_ != nullptr; }
+    // Cancelled scans the dialog still holds: their reads in flight had not ended when it last
+    // looked (at every poll of the scan in progress). Those it lets go have ended; nothing of
+    // theirs is listed.
+    std::size_t CancelledScansHeld() const { return cancelledScans_.size(); }
     // How the scans read a passport (tests put a slow or failing reader here); by default
     // Passport::ReadFromFile.
     void SetPassportReader(chromatogram::PassportReader reader) { passportReader_ = std::move(reader); }
