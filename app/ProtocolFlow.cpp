@@ -1,6 +1,7 @@
 #include "app/ProtocolFlow.h"
 
 #include "app/MessageBoxes.h"
+#include "app/SaveFolder.h"
 #include "core/Calc.h"
 #include "core/Quality.h"
 #include "report/ProtocolPainter.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 
 namespace {
 
@@ -37,12 +37,9 @@ enum Choice { kChoiceSave = 0, kChoicePrint = 1, kChoiceCancel = 2 };
 
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
-// The folder the last protocol was saved in during this session; at first the documents folder.
+// The folder the last protocol was saved in during this session; at first DefaultSaveFolder().
 QString& LastFolder() {
-    static QString folder = [] {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }();
+    static QString folder = DefaultSaveFolder();
     return folder;
 }
 
