@@ -2,15 +2,14 @@
 
 #include "app/MessageBoxes.h"
 #include "app/OffWindowThread.h"
+#include "app/SaveFolder.h"
 #include "core/AndiExport.h"
 #include "core/CsvExport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <chrono>
 
@@ -25,12 +24,9 @@ constexpr const char* kNotExported = QT_TRANSLATE_NOOP("ChromatogramExport", "Х
 
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
-// The folder the last export went to during this session; at first the documents folder.
+// The folder the last export went to during this session; at first DefaultSaveFolder().
 QString& LastFolder() {
-    static QString folder = [] {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }();
+    static QString folder = DefaultSaveFolder();
     return folder;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/OffWindowThread.h"
+#include "app/SaveFolder.h"
 #include "core/Calc.h"
 #include "core/FileReplace.h"
 #include "core/Quality.h"
@@ -16,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <string_view>
@@ -43,12 +43,9 @@ enum Choice { kChoiceSave = 0, kChoicePrint = 1, kChoiceCancel = 2 };
 
 QString Tr(const char* text) { return QCoreApplication::translate(kContext, text); }
 
-// The folder the last protocol was saved in during this session; at first the documents folder.
+// The folder the last protocol was saved in during this session; at first DefaultSaveFolder().
 QString& LastFolder() {
-    static QString folder = [] {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }();
+    static QString folder = DefaultSaveFolder();
     return folder;
 }
 

@@ -68,33 +68,20 @@ struct LaidOutChart {
     void DrawFloor() { bench::DrawPolylineFloor(image, mapped); }
 };
 
-// Times `draw` against the floor in the same iterations; the iteration time is the draw's.
-template <typename Draw>
-void AgainstFloor(benchmark::State& state, LaidOutChart& laidOut, Draw draw, double goalRatio = 0) {
-    bench::FloorTimer timer(state);
-    for (auto _ : state) {
-        timer.Floor([&] { laidOut.DrawFloor(); });
-        timer.Measure([&] {
-            platform::Surface surface(laidOut.image);
-            draw(surface);
-        });
-    }
-    timer.Report("draw", goalRatio);
-}
-
 void BM_SeriesLine(benchmark::State& state) {
     LaidOutChart laidOut;
     CAutoSeries& series = laidOut.chart.GetSeries(0);
     series.SetXRange(laidOut.chart.xMin, laidOut.chart.xMax);
     series.SetYRange(laidOut.chart.yMin, laidOut.chart.yMax);
     const platform::Rect plot = laidOut.chart.rect;
-    AgainstFloor(state, laidOut, [&](platform::Surface& surface) { series.Draw(surface, plot); }, 2);
+    bench::DrawAgainstFloor(state, laidOut, [&](platform::Surface& surface) { series.Draw(surface, plot); }, 2);
 }
 BENCHMARK(BM_SeriesLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ChartLine(benchmark::State& state) {
     LaidOutChart laidOut;
-    AgainstFloor(state, laidOut, [&](platform::Surface& surface) { laidOut.chart.Draw(surface, {0, 0, kWidth, kHeight}); });
+    bench::DrawAgainstFloor(state, laidOut,
+                            [&](platform::Surface& surface) { laidOut.chart.Draw(surface, {0, 0, kWidth, kHeight}); });
 }
 BENCHMARK(BM_ChartLine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -66,20 +66,6 @@ struct LaidOutChart {
     void DrawFloor() { bench::DrawPolylineFloor(image, mapped); }
 };
 
-// Times `draw` against the floor in the same iterations; the iteration time is the draw's.
-template <typename Draw>
-void AgainstFloor(benchmark::State& state, LaidOutChart& laidOut, Draw draw) {
-    bench::FloorTimer timer(state);
-    for (auto _ : state) {
-        timer.Floor([&] { laidOut.DrawFloor(); });
-        timer.Measure([&] {
-            platform::Surface surface(laidOut.image);
-            draw(surface);
-        });
-    }
-    timer.Report("draw", 0.2);
-}
-
 void BM_SignalColumns(benchmark::State& state) {
     if (!Chromatogram()) return state.SkipWithError("the chromatogram was not read");
     LaidOutChart laidOut;
@@ -87,15 +73,15 @@ void BM_SignalColumns(benchmark::State& state) {
     signal.SetXRange(laidOut.chart.xMin, laidOut.chart.xMax);
     signal.SetYRange(laidOut.chart.yMin, laidOut.chart.yMax);
     const platform::Rect plot = laidOut.chart.rect;
-    AgainstFloor(state, laidOut, [&](platform::Surface& surface) { signal.Draw(surface, plot); });
+    bench::DrawAgainstFloor(state, laidOut, [&](platform::Surface& surface) { signal.Draw(surface, plot); }, 0.2);
 }
 BENCHMARK(BM_SignalColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ChromatogramChart(benchmark::State& state) {
     if (!Chromatogram()) return state.SkipWithError("the chromatogram was not read");
     LaidOutChart laidOut;
-    AgainstFloor(state, laidOut,
-                 [&](platform::Surface& surface) { laidOut.chart.Draw(surface, {0, 0, kWidth, kHeight}); });
+    bench::DrawAgainstFloor(
+        state, laidOut, [&](platform::Surface& surface) { laidOut.chart.Draw(surface, {0, 0, kWidth, kHeight}); }, 0.2);
 }
 BENCHMARK(BM_ChromatogramChart)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -99,7 +99,7 @@ void CAutoAxes::ComputeAxisRange(DataRange dataRange, int digits, double padding
         lo = DBL_MAX;
         hi = -DBL_MAX;
         for (CAutoSeries& s : series) {
-            s.SetFlags(flags);
+            s.SetMode(mode);
             double smin, smax;
             (s.*dataRange)(smin, smax);
             if (!(smin >= lo)) lo = smin;
@@ -181,11 +181,11 @@ Rect CAutoAxes::FixedMargins(Surface& target, const Rect&) {
     ComputeTickDistances();
     const platform::TextMetrics tm = target.GetTextMetrics();
     Rect m;
-    if (axisStyle & (kClosedFrame | kTicksAllSides)) {
+    if (axisStyle.Closed()) {
         m.top += 1;
         m.right += 1;
     }
-    if (axisStyle & kTicksAllSides) {
+    if (axisStyle.ticksAllSides) {
         m.top += tickShort;
         m.right += tickShort;
     }
@@ -214,16 +214,16 @@ Rect CAutoAxes::LabelMargins(Surface& target, const Rect& plot) {
 
 void CAutoAxes::DrawGrid() {
     const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
-    const bool allSides = (axisStyle & kTicksAllSides) != 0;
+    const bool allSides = axisStyle.ticksAllSides;
     const Pen oldPen = surface->SelectPen({platform::kPenSolid, 1, gridColor});
-    if (axisStyle & kVerticalGrid) {
+    if (axisStyle.verticalGrid) {
         for (CTickIterator it(xFirstTick, xLastTick, xStep); it.HasMore(); it.Next()) {
             const int p = XToPixel(it.Value());
             surface->MoveTo(p, allSides ? T + tickLong : T);
             surface->LineTo(p, B - tickLong);
         }
     }
-    if (axisStyle & kHorizontalGrid) {
+    if (axisStyle.horizontalGrid) {
         for (CTickIterator it(yFirstTick, yLastTick, yStep); it.HasMore(); it.Next()) {
             const int q = YToPixel(it.Value());
             surface->MoveTo(allSides ? R - tickLong - 1 : R - 1, q);
@@ -236,7 +236,7 @@ void CAutoAxes::DrawGrid() {
 // Ticks and labels are drawn for every tick, also one that lies slightly outside the plot.
 void CAutoAxes::DrawAxes() {
     const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
-    const bool allSides = (axisStyle & kTicksAllSides) != 0;
+    const bool allSides = axisStyle.ticksAllSides;
     const platform::FontDescription oldFont = surface->SelectFont(labelFont);
     ComputeTickDistances();
     const int tl = tickLong, ts = tickShort, g = labelGap;
@@ -245,7 +245,7 @@ void CAutoAxes::DrawAxes() {
     surface->MoveTo(L - 1, T - 1);
     surface->LineTo(L - 1, B);
     surface->LineTo(R, B);
-    if (axisStyle & (kClosedFrame | kTicksAllSides)) {
+    if (axisStyle.Closed()) {
         surface->LineTo(R, T - 1);
         surface->LineTo(L - 1, T - 1);
     }
@@ -305,7 +305,7 @@ void CAutoAxes::DrawPlot(Surface& target, const Rect& plot) {
         s.autoX = false;
         s.autoY = false;
         s.Draw(target, plot);
-        if (s.marker == kMarkerBands) DrawGrid();
+        if (s.marker == Marker::Bands) DrawGrid();
     }
     DrawAxes();
     xRangeValid = false;

@@ -6,11 +6,18 @@
 #include <limits>
 #include <vector>
 
-// Axis style flags.
-inline constexpr int kVerticalGrid = 1;
-inline constexpr int kHorizontalGrid = 2;
-inline constexpr int kTicksAllSides = 4;  // also closes the frame
-inline constexpr int kClosedFrame = 8;
+// How the axes are drawn: the parts combine freely. The default is an open frame (left and
+// bottom lines) with ticks on those two sides and no grid.
+struct AxisStyle {
+    bool verticalGrid = false;    // a grid line at every x tick
+    bool horizontalGrid = false;  // a grid line at every y tick
+    bool ticksAllSides = false;   // ticks on the top and right too; also closes the frame
+    bool closedFrame = false;     // the top and right lines of the frame
+
+    bool operator==(const AxisStyle&) const = default;
+    // Whether the top and right lines are drawn.
+    bool Closed() const { return closedFrame || ticksAllSides; }
+};
 
 // The nice factor of a tick step whose mantissa is m (1 <= m < 10): 10, 5, 3, 2.5, 2 or 1.
 double NiceFactor(double m);
@@ -35,7 +42,7 @@ public:
     platform::Rgb axisColor{0, 0, 0};
     platform::Rgb gridColor{191, 191, 191};
     platform::Rgb plotColor{255, 255, 255};
-    int axisStyle = 0;
+    AxisStyle axisStyle;
     double xStep = 1, yStep = 1;
     double xFirstTick = std::numeric_limits<double>::quiet_NaN();
     double xLastTick = std::numeric_limits<double>::quiet_NaN();
@@ -54,7 +61,7 @@ public:
     int AddSeries();
     CAutoSeries& GetSeries(int i) { return series[i]; }
     int GetSeriesCount() const { return static_cast<int>(series.size()); }
-    void SetAxisStyle(int style) { axisStyle = style; }
+    void SetAxisStyle(AxisStyle style) { axisStyle = style; }
     void SetLabelFont(const platform::FontDescription& font) { labelFont = font; }
 
     // The automatic range of all series, widened where it is too narrow; remembered for the

@@ -42,7 +42,7 @@ QEvent::Type ChartNotifyEvent::EventType() {
     return type;
 }
 
-ChartNotifyEvent::ChartNotifyEvent(CAutoCtrl* c, int i, int n) : QEvent(EventType()), control(c), id(i), code(n) {}
+ChartNotifyEvent::ChartNotifyEvent(CAutoCtrl* c, int i, ChartNotification n) : QEvent(EventType()), control(c), id(i), code(n) {}
 
 CAutoCtrl::CAutoCtrl(QWidget* parent)
     : QWidget(parent), hBar_(new QScrollBar(Qt::Horizontal, this)), vBar_(new QScrollBar(Qt::Vertical, this)) {
@@ -183,7 +183,7 @@ void CAutoCtrl::HorizontalScroll(ScrollRequest request, int position) {
     if (changed) {
         SetViewX(n0, n1);
         update();
-        Notify(kHorzScrolledNotification);
+        Notify(ChartNotification::HorzScrolled);
     }
 }
 
@@ -216,7 +216,7 @@ void CAutoCtrl::VerticalScroll(ScrollRequest request, int position) {
     if (changed) {
         SetViewY(n0, n1);
         update();
-        Notify(kVertScrolledNotification);
+        Notify(ChartNotification::VertScrolled);
     }
 }
 
@@ -416,10 +416,10 @@ void CAutoCtrl::EndRubberBand() {
         return;
     if (ZoomIn(chart.PixelToX(dragStart_.x), chart.PixelToY(dragStart_.y), chart.PixelToX(dragEnd_.x),
                chart.PixelToY(dragEnd_.y)))
-        Notify(kZoomedNotification);
+        Notify(ChartNotification::Zoomed);
 }
 
-void CAutoCtrl::Notify(int code) {
+void CAutoCtrl::Notify(ChartNotification code) {
     if (QWidget* parent = parentWidget()) {
         ChartNotifyEvent event(this, platform::gui::ControlId(this), code);
         QCoreApplication::sendEvent(parent, &event);

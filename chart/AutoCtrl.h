@@ -10,10 +10,8 @@
 
 class QScrollBar;
 
-// Notification codes the chart control sends its parent.
-inline constexpr int kZoomedNotification = 1025;
-inline constexpr int kHorzScrolledNotification = 1026;
-inline constexpr int kVertScrolledNotification = 1027;
+// What the chart control tells its parent about.
+enum class ChartNotification { Zoomed, HorzScrolled, VertScrolled };
 
 class CAutoCtrl;
 
@@ -21,11 +19,11 @@ class CAutoCtrl;
 class ChartNotifyEvent : public QEvent {
 public:
     static QEvent::Type EventType();
-    ChartNotifyEvent(CAutoCtrl* control, int id, int code);
+    ChartNotifyEvent(CAutoCtrl* control, int id, ChartNotification code);
 
     CAutoCtrl* control;
     int id;
-    int code;
+    ChartNotification code;
 };
 
 // A view of the chart in frame units.
@@ -97,7 +95,7 @@ public:
     QRect ClientRect() const;
 
 signals:
-    void notified(int code);
+    void notified(ChartNotification code);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,8 +108,8 @@ protected:
 
 private:
     ViewRange CurrentView() const;
-    bool LogX() const { return (chart.flags & kLogX) != 0; }
-    bool LogY() const { return (chart.flags & kLogY) != 0; }
+    bool LogX() const { return chart.mode.logX; }
+    bool LogY() const { return chart.mode.logY; }
     bool ShowZoomed(double x1, double y1, double x2, double y2);
     void RefreshFullRanges();
     void ShowScrollBars(bool horizontal, bool vertical);
@@ -122,7 +120,7 @@ private:
     void DrawRubberBand();
     void InvertRubberBand();
     void EndRubberBand();
-    void Notify(int code);
+    void Notify(ChartNotification code);
     void PassToParent(const QMouseEvent* event);
     void OnScrollAction(QScrollBar* bar, int action);
     // The canvas has the size of the area and the resolution of the screen the control is on.

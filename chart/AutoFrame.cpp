@@ -52,21 +52,20 @@ bool StoreRange(double min, double max, bool log, double& lo, double& hi) {
 
 CAutoFrame::CAutoFrame() : mapX(CartesianX), mapY(CartesianY) {}
 
-void CAutoFrame::SetFlags(int newFlags) {
-    flags = newFlags;
-    const bool polar = (flags & kPolar) != 0;
-    mapX = polar ? PolarX : CartesianX;
-    mapY = polar ? PolarY : CartesianY;
+void CAutoFrame::SetMode(FrameMode newMode) {
+    mode = newMode;
+    mapX = mode.polar ? PolarX : CartesianX;
+    mapY = mode.polar ? PolarY : CartesianY;
     autoX = true;
     autoY = true;
 }
 
 void CAutoFrame::SetXRange(double min, double max) {
-    autoX = !StoreRange(min, max, (flags & kLogX) != 0, fixXMin, fixXMax);
+    autoX = !StoreRange(min, max, mode.logX, fixXMin, fixXMax);
 }
 
 void CAutoFrame::SetYRange(double min, double max) {
-    autoY = !StoreRange(min, max, (flags & kLogY) != 0, fixYMin, fixYMax);
+    autoY = !StoreRange(min, max, mode.logY, fixYMin, fixYMax);
 }
 
 void CAutoFrame::GetXRange(double& min, double& max) const {
@@ -91,12 +90,12 @@ int CAutoFrame::YToPixel(double v) const {
 
 double CAutoFrame::PixelToX(int px) const {
     const double v = xMin + (px - rect.left) * (xMax - xMin) / (rect.Width() - 1);
-    return (flags & kLogX) ? std::pow(10.0, v) : v;
+    return mode.logX ? std::pow(10.0, v) : v;
 }
 
 double CAutoFrame::PixelToY(int py) const {
     const double v = yMax - (py - rect.top) * (yMax - yMin) / (rect.Height() - 1);
-    return (flags & kLogY) ? std::pow(10.0, v) : v;
+    return mode.logY ? std::pow(10.0, v) : v;
 }
 
 void CAutoFrame::MoveToValue(double x, double y) { MoveToPixel({mapX(*this, x, y), mapY(*this, x, y)}); }

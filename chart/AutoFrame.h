@@ -4,10 +4,15 @@
 
 #include <climits>
 
-// Mode flags of a frame and of every series in it.
-inline constexpr int kPolar = 1;  // x is an angle in radians, y a radius
-inline constexpr int kLogX = 2;   // x values enter the frame as their base-10 logarithm
-inline constexpr int kLogY = 4;
+// How a frame, and every series in it, maps values: the modes combine freely. The default is
+// Cartesian with linear axes.
+struct FrameMode {
+    bool polar = false;  // x is an angle in radians, y a radius
+    bool logX = false;   // x values enter the frame as their base-10 logarithm
+    bool logY = false;   // y values likewise
+
+    bool operator==(const FrameMode&) const = default;
+};
 
 // The pixel of a value that maps to no pixel (not a number): left of and above every plot.
 inline constexpr int kNoPixel = INT_MIN;
@@ -25,14 +30,14 @@ inline bool IsExactPixel(platform::Point p) {
 // it did: an axis whose range is not stored follows its data.
 bool StoreRange(double min, double max, bool log, double& lo, double& hi);
 
-// The coordinate frame shared by everything that draws: mode flags, plot rectangle, the
+// The coordinate frame shared by everything that draws: mode, plot rectangle, the
 // surface being drawn on, the automatic-range switches, the current and fixed ranges, and the
 // value-to-pixel mapping. Ranges are in frame units: base-10 logarithms on a logarithmic axis.
 class CAutoFrame {
 public:
     using MapFunction = int (*)(const CAutoFrame& frame, double xv, double yv);
 
-    int flags = 0;
+    FrameMode mode;
     platform::Rect rect;
     platform::Surface* surface = nullptr;  // not owned; set at the start of every drawing call
     bool autoX = true;
@@ -46,8 +51,8 @@ public:
 
     CAutoFrame();
 
-    // Stores the flags, chooses the polar or Cartesian mapping and makes both axes automatic.
-    void SetFlags(int newFlags);
+    // Stores the mode, chooses the polar or Cartesian mapping and makes both axes automatic.
+    void SetMode(FrameMode newMode);
     // min < max fixes the axis to that range (logarithms on a logarithmic axis); anything else
     // makes it automatic again.
     void SetXRange(double min, double max);

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 using platform::Brush;
@@ -26,13 +27,13 @@ double YGenerated(const CAutoSeries& s, int i) { return s.y0 + i * s.dy; }
 double LogYFromArray(const CAutoSeries& s, int i) { return std::log10(static_cast<double>(s.y[i])); }
 double LogYGenerated(const CAutoSeries& s, int i) { return std::log10(s.y0 + i * s.dy); }
 
-CAutoSeries::ValueFunction SelectX(int flags, bool hasArray) {
-    if (flags & kLogX) return hasArray ? LogXFromArray : LogXGenerated;
+CAutoSeries::ValueFunction SelectX(FrameMode mode, bool hasArray) {
+    if (mode.logX) return hasArray ? LogXFromArray : LogXGenerated;
     return hasArray ? XFromArray : XGenerated;
 }
 
-CAutoSeries::ValueFunction SelectY(int flags, bool hasArray) {
-    if (flags & kLogY) return hasArray ? LogYFromArray : LogYGenerated;
+CAutoSeries::ValueFunction SelectY(FrameMode mode, bool hasArray) {
+    if (mode.logY) return hasArray ? LogYFromArray : LogYGenerated;
     return hasArray ? YFromArray : YGenerated;
 }
 
@@ -55,8 +56,8 @@ Rgb BandColor(const int* classes, int i) {
 CAutoSeries::CAutoSeries() : getX(XGenerated), getY(YGenerated) {}
 
 void CAutoSeries::SelectValueFunctions() {
-    getX = SelectX(flags, x != nullptr);
-    getY = SelectY(flags, y != nullptr);
+    getX = SelectX(mode, x != nullptr);
+    getY = SelectY(mode, y != nullptr);
 }
 
 void CAutoSeries::SetData(const float* xValues, const float* yValues, int pointCount) {
@@ -64,7 +65,7 @@ void CAutoSeries::SetData(const float* xValues, const float* yValues, int pointC
     y = yValues;
     count = pointCount;
     blocks = nullptr;
-    SetFlags(flags);
+    SetMode(mode);
 }
 
 const BlockExtremes* CAutoSeries::YBlocks() const {
@@ -73,18 +74,22 @@ const BlockExtremes* CAutoSeries::YBlocks() const {
     return indexes ? blocks : nullptr;
 }
 
-void CAutoSeries::SetFlags(int newFlags) {
-    CAutoFrame::SetFlags(newFlags);
+bool CAutoSeries::HasGeneratedXOnLinearAxes() const {
+    return mode == FrameMode{} && x == nullptr && y != nullptr && std::isfinite(x0) && std::isfinite(dx);
+}
+
+void CAutoSeries::SetMode(FrameMode newMode) {
+    CAutoFrame::SetMode(newMode);
     SelectValueFunctions();
 }
 
 void CAutoSeries::ComputeXDataRange(double& min, double& max) const {
-    const bool polar = (flags & kPolar) != 0;
+    const bool polar = mode.polar;
     ComputeDataRange(min, max, [&](int i) { return polar ? getY(*this, i) * std::cos(getX(*this, i)) : getX(*this, i); });
 }
 
 void CAutoSeries::ComputeYDataRange(double& min, double& max) const {
-    const bool polar = (flags & kPolar) != 0;
+    const bool polar = mode.polar;
     ComputeDataRange(min, max, [&](int i) { return polar ? getY(*this, i) * std::sin(getX(*this, i)) : getY(*this, i); });
 }
 
@@ -92,13 +97,13 @@ void CAutoSeries::ComputeYDataRange(double& min, double& max) const {
 // maximum only until the next ordered value replaces it.
 template <typename Value>
 void CAutoSeries::ComputeDataRange(double& min, double& max, Value value) const {
-    if (count <= 0 && marker != kMarkerBands) {
+    if (count <= 0 && marker != Marker::Bands) {
         min = max = 0;
         return;
     }
     min = DBL_MAX;
     max = -DBL_MAX;
-    if (marker == kMarkerBands) return;
+    if (marker == Marker::Bands) return;
     for (int i = 0; i < count; ++i) {
         const double v = value(i);
         if (!(max >= v)) max = v;
@@ -125,11 +130,11 @@ void CAutoSeries::Draw(platform::Surface& target, const platform::Rect& plot) {
         yMax = fixYMax;
     }
 
-    if (marker == kMarkerBands)
+    if (marker == Marker::Bands)
         DrawBands();
-    else if (marker == kMarkerArea)
+    else if (marker == Marker::Area)
         DrawAreas();
-    else if (marker == kMarkerLabel)
+    else if (marker == Marker::Label)
         DrawLabels();
     else
         DrawMarkers();
@@ -137,11 +142,11 @@ void CAutoSeries::Draw(platform::Surface& target, const platform::Rect& plot) {
     if (count > 1) {
         // A smooth curve is built from four consecutive points; with fewer it has no interval
         // to draw, so such a series is joined by straight segments.
-        if (lineType == kLineStraight || (lineType == kLineSmooth && count < 4))
+        if (lineType == LineType::Straight || (lineType == LineType::Smooth && count < 4))
             DrawStraight();
-        else if (lineType == kLineSmooth)
+        else if (lineType == LineType::Smooth)
             DrawSmooth();
-        else if (lineType == kLineColumns)
+        else if (lineType == LineType::Columns)
             DrawColumns();
     }
 
@@ -150,7 +155,7 @@ void CAutoSeries::Draw(platform::Surface& target, const platform::Rect& plot) {
 }
 
 void CAutoSeries::DrawMarkers() {
-    if (marker < kMarkerCircle || marker > kMarkerArrow) return;
+    if (marker < Marker::Circle || marker > Marker::Arrow) return;  // no shape at each point
     const int s = markerSize;
     for (int i = 0; i < count; ++i) {
         const double xv = getX(*this, i);
@@ -158,38 +163,40 @@ void CAutoSeries::DrawMarkers() {
         const Point p{mapX(*this, xv, yv), mapY(*this, xv, yv)};
         if (!rect.Contains(p)) continue;
         switch (marker) {
-            case kMarkerCircle:
+            case Marker::Circle:
                 surface->Ellipse(p.x - s, p.y - s, p.x + s + 1, p.y + s + 1);
                 break;
-            case kMarkerDiagonalCross:
+            case Marker::DiagonalCross:
                 surface->MoveTo(p.x - s, p.y - s);
                 surface->LineTo(p.x + s + 1, p.y + s + 1);
                 surface->MoveTo(p.x + s, p.y - s);
                 surface->LineTo(p.x - s - 1, p.y + s + 1);
                 break;
-            case kMarkerUprightCross:
+            case Marker::UprightCross:
                 surface->MoveTo(p.x, p.y - s);
                 surface->LineTo(p.x, p.y + s + 1);
                 surface->MoveTo(p.x - s, p.y);
                 surface->LineTo(p.x + s + 1, p.y);
                 break;
-            case kMarkerSquare:
+            case Marker::Square:
                 surface->Rectangle(p.x - s, p.y - s, p.x + s + 1, p.y + s + 1);
                 break;
-            case kMarkerArrow:
+            case Marker::Arrow:
                 surface->Ellipse(p.x - s, p.y - s, p.x + s + 1, p.y + s + 1);
                 DrawArrow(i, p);
+                break;
+            default:
                 break;
         }
     }
 }
 
-// The partner point is read with this series' value functions (its mode flags) applied to the
+// The partner point is read with this series' value functions (its mode) applied to the
 // partner's data, and mapped with this series' mapping.
 void CAutoSeries::DrawArrow(int i, Point from) {
     if (link == nullptr || i >= link->count) return;
-    const double xv = SelectX(flags, link->x != nullptr)(*link, i);
-    const double yv = SelectY(flags, link->y != nullptr)(*link, i);
+    const double xv = SelectX(mode, link->x != nullptr)(*link, i);
+    const double yv = SelectY(mode, link->y != nullptr)(*link, i);
     const Point to{mapX(*this, xv, yv), mapY(*this, xv, yv)};
     if (!IsExactPixel(to)) return;
     const int s = markerSize;
@@ -249,13 +256,17 @@ void CAutoSeries::DrawStraight() {
 }
 
 void CAutoSeries::DrawColumns() {
-    const std::vector<int> points = ColumnPoints(*this);
+    const auto pixelOf = [this](int i) {
+        const double xv = getX(*this, i), yv = getY(*this, i);
+        return Point{mapX(*this, xv, yv), mapY(*this, xv, yv)};
+    };
+    const std::vector<int> points =
+        HasGeneratedXOnLinearAxes()
+            ? ColumnPoints(*this, {std::span(y, static_cast<std::size_t>(count)), x0, dx, YBlocks()})
+            : ColumnPoints(rect, count, pixelOf);
     if (points.empty()) return;
     std::vector<Point> pixels(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double xv = getX(*this, points[k]), yv = getY(*this, points[k]);
-        pixels[k] = {mapX(*this, xv, yv), mapY(*this, xv, yv)};
-    }
+    for (std::size_t k = 0; k < points.size(); ++k) pixels[k] = pixelOf(points[k]);
     MoveToPixel(pixels[0]);
     for (std::size_t k = 1; k < pixels.size(); ++k) LineToPixel(pixels[k]);
 }

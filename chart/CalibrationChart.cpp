@@ -38,7 +38,7 @@ std::unique_ptr<QGuiApplication> GuiApplicationForCall(bool& available) {
 }  // namespace
 
 void ConfigureCalibrationChart(CAutoChart& chart) {
-    chart.SetAxisStyle(kClosedFrame);
+    chart.SetAxisStyle({.closedFrame = true});
     chart.SetTitleColor(kBlue);
     chart.SetTitleFont(platform::PointFont("Arial", 8, platform::kCyrillicCharset));
     // The range ends a little beyond the data: a point at its highest or lowest keeps its whole
@@ -47,11 +47,11 @@ void ConfigureCalibrationChart(CAutoChart& chart) {
     chart.yPadding = kMarkerPadding;
     CAutoSeries& line = chart.GetSeries(chart.AddSeries());
     line.SetColor(kRed);
-    line.SetLineType(kLineStraight);
+    line.SetLineType(LineType::Straight);
     CAutoSeries& points = chart.GetSeries(chart.AddSeries());  // `line` may have moved: not used again
     points.SetColor(kBlue);
-    points.SetLineType(kLineNone);
-    points.SetMarker(kMarkerDiagonalCross);
+    points.SetLineType(LineType::None);
+    points.SetMarker(Marker::DiagonalCross);
     // The axis titles speak the language of the program's windows (ostrel-cli installs no
     // translation: its pictures stay Russian).
     chart.SetTitles(QCoreApplication::translate("CalibrationChart", "Отклик детектора").toStdString(),

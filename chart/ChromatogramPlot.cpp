@@ -71,7 +71,7 @@ void ChromatogramPlot::Configure(CAutoChart& chart) {
 }
 
 void ChromatogramPlot::ConfigureFrame(CAutoChart& chart) {
-    chart.SetAxisStyle(kClosedFrame);
+    chart.SetAxisStyle({.closedFrame = true});
     chart.SetTitleColor(kTitleColor);
     chart.SetTitleFont(platform::PointFont("Arial", 8, platform::kCyrillicCharset));
     // The axis titles speak the language of the program's windows (ostrel-cli installs no
@@ -86,26 +86,26 @@ void ChromatogramPlot::ConfigureFrame(CAutoChart& chart) {
 void ChromatogramPlot::ConfigureSeries(CAutoChart& chart, const ChromatogramSeries& layout) {
     CAutoSeries& signal = chart.GetSeries(layout.signal);
     signal.SetColor(layout.signalColor);
-    signal.SetLineType(kLineColumns);
+    signal.SetLineType(LineType::Columns);
     for (const auto& [index, color] : {std::pair{layout.ethanolArea, kEthanolAreaColor},
                                        std::pair{layout.standardArea, kStandardAreaColor}}) {
         if (index < 0) continue;
         CAutoSeries& area = chart.GetSeries(index);
         area.SetColor(color);
-        area.SetLineType(kLineNone);
-        area.SetMarker(kMarkerArea);
+        area.SetLineType(LineType::None);
+        area.SetMarker(Marker::Area);
         area.link = &signal;
     }
     if (layout.window >= 0) {
         CAutoSeries& window = chart.GetSeries(layout.window);
         window.SetColor(layout.windowColor);
-        window.SetLineType(kLineStraight);
+        window.SetLineType(LineType::Straight);
     }
     if (layout.names < 0) return;
     CAutoSeries& names = chart.GetSeries(layout.names);
     names.SetColor(kPeakNameColor);
-    names.SetLineType(kLineNone);
-    names.SetMarker(kMarkerLabel);
+    names.SetLineType(LineType::None);
+    names.SetMarker(Marker::Label);
     names.SetMarkerSize(kNameGap);
     names.link = &signal;  // names keep above the signal
 }

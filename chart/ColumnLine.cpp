@@ -1,6 +1,5 @@
 #include "chart/ColumnLine.h"
 
-#include "chart/AutoSeries.h"
 #include "chart/BlockExtremes.h"
 
 #include <algorithm>
@@ -121,7 +120,7 @@ int LastInColumn(const Column& column, int first, int c, int n, int hint) {
 // mapped to tell.
 class SureRow {
 public:
-    SureRow(const CAutoSeries& s, int row) {
+    SureRow(const CAutoFrame& s, int row) {
         const int height = s.rect.Height();
         const double span = s.yMax - s.yMin;
         if (height < 2 || !(span > 0) || !std::isfinite(span)) return;  // no band: map every value
@@ -151,8 +150,8 @@ BlockExtremes::Range ExtremesOf(const float* y, std::size_t count) {
 // One column of a generated-x series, points first..last. When all of them are numbers whose
 // rows lie inside the plot (the mapping is monotonic, so the extremes tell), the run is reduced
 // from the extremes of the values; otherwise every point goes through the reducer.
-void ReduceColumn(const CAutoSeries& s, ColumnReducer& reducer, int first, int last, int c) {
-    const float* y = s.y;
+void ReduceColumn(const CAutoFrame& s, const GeneratedLine& line, ColumnReducer& reducer, int first, int last, int c) {
+    const float* y = line.y.data();
     const platform::Rect& plot = s.rect;
     const auto insideRows = [&](int row) { return row >= plot.top && row < plot.bottom; };
     const int lastRow = s.YToPixel(y[last]);
@@ -164,7 +163,7 @@ void ReduceColumn(const CAutoSeries& s, ColumnReducer& reducer, int first, int l
     // peak of a column the signal may stay in one row for hundreds of samples: with a block
     // index, whole blocks that surely lie in the row are passed over at once.
     const SureRow sure(s, lastRow);
-    const BlockExtremes* index = s.YBlocks();
+    const BlockExtremes* index = line.blocks;
     const auto staysInRow = [&](int i) { return sure.Holds(y[i]) || s.YToPixel(y[i]) == lastRow; };
     int stay = last;
     constexpr int kBlock = static_cast<int>(BlockExtremes::kBlock);
@@ -198,9 +197,9 @@ void ReduceColumn(const CAutoSeries& s, ColumnReducer& reducer, int first, int l
                        std::max(rowOfHighest, rowOfLowest), stay - 1, s.YToPixel(y[stay - 1]), last});
 }
 
-void ReduceGenerated(const CAutoSeries& s, ColumnReducer& reducer) {
-    const int n = s.count;
-    const auto column = [&s](int i) { return s.XToPixel(s.x0 + i * s.dx); };
+void ReduceGenerated(const CAutoFrame& s, const GeneratedLine& line, ColumnReducer& reducer) {
+    const int n = static_cast<int>(line.y.size());
+    const auto column = [&](int i) { return s.XToPixel(line.x0 + i * line.dx); };
     int hint = 1;
     for (int first = 0; first < n;) {
         const int c = column(first);
@@ -211,30 +210,19 @@ void ReduceGenerated(const CAutoSeries& s, ColumnReducer& reducer) {
             reducer.Add(first, {c, s.rect.top});
             reducer.Add(last, {c, s.rect.top});
         } else {
-            ReduceColumn(s, reducer, first, last, c);
+            ReduceColumn(s, line, reducer, first, last, c);
         }
         first = last + 1;
     }
 }
 
-bool IsGeneratedOnLinearAxes(const CAutoSeries& s) {
-    return s.flags == 0 && s.x == nullptr && s.y != nullptr && std::isfinite(s.x0) && std::isfinite(s.dx);
-}
-
 }  // namespace
 
-std::vector<int> ColumnPoints(const CAutoSeries& series) {
+std::vector<int> ColumnPoints(const CAutoFrame& frame, const GeneratedLine& line) {
     std::vector<int> kept;
-    if (series.count <= 0) return kept;
-    ColumnReducer reducer(series.rect, kept);
-    if (IsGeneratedOnLinearAxes(series)) {
-        ReduceGenerated(series, reducer);
-    } else {
-        for (int i = 0; i < series.count; ++i) {
-            const double xv = series.getX(series, i), yv = series.getY(series, i);
-            reducer.Add(i, {series.mapX(series, xv, yv), series.mapY(series, xv, yv)});
-        }
-    }
+    if (line.y.empty()) return kept;
+    ColumnReducer reducer(frame.rect, kept);
+    ReduceGenerated(frame, line, reducer);
     reducer.Finish();
     return kept;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "chart/AutoFrame.h"
 #include "platform/gui/Surface.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
-class CAutoSeries;
+class BlockExtremes;
 
 // A line through many points, drawn per pixel column. Where consecutive points fall into one
 // column of the plot, the segments between them are vertical, each covering the rows from its
@@ -61,11 +63,30 @@ private:
     int topRow_ = 0, topIndex_ = 0, bottomRow_ = 0, bottomIndex_ = 0;
 };
 
-// The indices of the series' points that its line (straight segments) is drawn through, with
-// the series' current ranges and plot rectangle. A series whose x values are generated
-// (x0 + i * dx) on linear Cartesian axes is reduced column by column from its y array, the
-// points of each column found by searching; any other series by mapping every point.
-std::vector<int> ColumnPoints(const CAutoSeries& series);
+// A line whose x values are generated, x(i) = x0 + i * dx, through the values `y`. Borrowed:
+// `y` and `blocks` are read during the call they are passed to only.
+struct GeneratedLine {
+    std::span<const float> y;
+    double x0 = 0, dx = 1;                  // finite
+    const BlockExtremes* blocks = nullptr;  // indexes exactly `y`; none: the values are searched
+};
+
+// The indices of the points of `line` that its straight segments are drawn through, on linear
+// Cartesian axes with `frame`'s current ranges and plot rectangle (its mode is not read): the
+// line is reduced column by column from its values, the points of each column found by
+// searching.
+std::vector<int> ColumnPoints(const CAutoFrame& frame, const GeneratedLine& line);
+
+// The same for any line of `count` points, every point mapped by `pixelOf(i)`.
+template <typename PixelOf>
+std::vector<int> ColumnPoints(const platform::Rect& plot, int count, PixelOf pixelOf) {
+    std::vector<int> kept;
+    if (count <= 0) return kept;
+    ColumnReducer reducer(plot, kept);
+    for (int i = 0; i < count; ++i) reducer.Add(i, pixelOf(i));
+    reducer.Finish();
+    return kept;
+}
 
 // The lowest and highest of `count` values, and whether any of them is not a number (those
 // are left out of the extremes); with no values, or none that is a number, lowest > highest.

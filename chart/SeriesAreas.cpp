@@ -1,5 +1,5 @@
 // The two kinds of series that draw beside a line rather than on its points: labels above the
-// points (kMarkerLabel) and areas between a series and the line of another (kMarkerArea).
+// points (Marker::Label) and areas between a series and the line of another (Marker::Area).
 #include "chart/AutoSeries.h"
 
 #include "chart/BlockExtremes.h"
@@ -30,8 +30,7 @@ public:
     explicit MonotonicLine(const CAutoSeries& s)
         : s_(s),
           ascending_(s.count < 2 || s.getX(s, 0) <= s.getX(s, s.count - 1)),
-          generated_(s.flags == 0 && s.x == nullptr && s.y != nullptr && std::isfinite(s.x0) &&
-                     std::isfinite(s.dx) && s.dx != 0) {}
+          generated_(s.HasGeneratedXOnLinearAxes() && s.dx != 0) {}
 
     // The extremes of the line over [lo, hi]: its points there and its values at both ends.
     // False when it has no value there that is a number.

@@ -8,12 +8,12 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/ScrollBarStyle.h"
 #include "resources/Resource.h"
+#include "selection/ChrmListModel.h"
 #include "selection/ChromatogramPreview.h"
 #include "selection/DirTreeCtrl.h"
 #include "selection/PassportText.h"
 
 #include <QAbstractButton>
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -31,12 +31,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 namespace {
 
@@ -105,132 +103,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string FormatDate(chromatogram::Time time) {
-    const std::time_t t = static_cast<std::time_t>(time.time_since_epoch().count());
-    std::tm local{};
-    char text[32] = "";
-    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%d.%m.%y", &local);
-    return text;
-}
-
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::optional<platform::RegistryKey> UserKey(platform::RegistryKey::Access access) {
     return platform::RegistryKey::Create(platform::RootKey::CurrentUser, platform::ApplicationKeyPath(), access);
 }
-
-}  // namespace
-
-// The rows of the list: three texts each and the index of its entry. A folder holds thousands of
-// chromatograms, so rows are plain records rather than item objects.
-class ChrmListModel : public QAbstractTableModel {
-public:
-    struct Row {
-        std::size_t entry;
-        QString date, sample, file;
-    };
-
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void SetRows(std::vector<Row> rows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    std::size_t EntryOf(int row) const { return rows_[static_cast<std::size_t>(row)].entry; }
-
-    // Puts `added` among the rows, both in the order `before` gives their entries, keeping the
-    // selection and the focused row on the rows they were on.
-    template <typename Before>
-    void MergeRows(std::vector<Row> added, Before before) {
-        if (added.empty()) return;
-        const auto byEntry = [&](const Row& a, const Row& b) { return before(a.entry, b.entry); };
-        std::sort(added.begin(), added.end(), byEntry);
-        if (rows_.empty()) {
-            beginInsertRows({}, 0, static_cast<int>(added.size()) - 1);
-            rows_ = std::move(added);
-            endInsertRows();
-            return;
-        }
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<Row> merged;
-        merged.reserve(rows_.size() + added.size());
-        std::vector<int> movedTo(rows_.size());
-        std::size_t next = 0;
-        for (std::size_t r = 0; r < rows_.size(); ++r) {
-            while (next < added.size() && byEntry(added[next], rows_[r])) merged.push_back(std::move(added[next++]));
-            movedTo[r] = static_cast<int>(merged.size());
-            merged.push_back(std::move(rows_[r]));
-        }
-        while (next < added.size()) merged.push_back(std::move(added[next++]));
-        rows_ = std::move(merged);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        for (const QModelIndex& index : from) to.append(index.isValid() ? createIndex(movedTo[static_cast<std::size_t>(index.row())], index.column()) : index);
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-
-    // The entries were put in another order: row r now shows entry newIndex[old entry of r].
-    void Renumber(const std::vector<std::size_t>& newIndex) {
-        for (Row& row : rows_) row.entry = newIndex[row.entry];
-        if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {COpenChrmDlg::kEntryRole});
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return {};
-        const Row& row = rows_[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole) return index.column() == 0 ? row.date : index.column() == 1 ? row.sample : row.file;
-        if (role == COpenChrmDlg::kEntryRole && index.column() == 0) return static_cast<qulonglong>(row.entry);
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        static constexpr const char* headers[] = {QT_TRANSLATE_NOOP("COpenChrmDlg", "Дата"),
-                                                  QT_TRANSLATE_NOOP("COpenChrmDlg", "Проба"),
-                                                  QT_TRANSLATE_NOOP("COpenChrmDlg", "Файл")};
-        if (orientation != Qt::Horizontal || section < 0 || section > 2) return {};
-        if (role == Qt::DisplayRole) return COpenChrmDlg::tr(headers[section]);
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        return {};
-    }
-
-private:
-    std::vector<Row> rows_;
-};
-
-namespace {
-
-ChrmListModel::Row RowOf(std::size_t index, const ChrmFileEntry& e) {
-    return {index, Q(FormatDate(e.dateTime)), Q(e.sampleName), Q(e.fileTitle)};
-}
-
-// What the method, site and point lists let through: a list standing at its any-item lets every
-// value through, any other item the values equal to it ignoring case.
-class ListFilter {
-public:
-    ListFilter(const QComboBox* method, const QComboBox* site, const QComboBox* point, const std::string& anyMethod,
-               const std::string& anySite, const std::string& anyPoint)
-        : method_(gui::SelectedText(method)), site_(gui::SelectedText(site)), point_(gui::SelectedText(point)),
-          // Only the any-item itself lifts a filter: a method spelt "* (ЛЮБОЙ)" is a value like any other.
-          anyMethod_(method_ == anyMethod), anySite_(site_ == anySite), anyPoint_(point_ == anyPoint) {}
-
-    bool Passes(const ChrmFileEntry& e) const {
-        return Lets(anyMethod_, method_, e.methodName) && Lets(anySite_, site_, e.samplingSite) &&
-               Lets(anyPoint_, point_, e.samplingPoint);
-    }
-
-private:
-    static bool Lets(bool open, const std::string& filter, const std::string& value) {
-        return open || platform::EqualIgnoreCase(filter, value);
-    }
-
-    std::string method_, site_, point_;
-    bool anyMethod_, anySite_, anyPoint_;
-};
 
 }  // namespace
 
@@ -401,7 +278,7 @@ void COpenChrmDlg::ShowFocusedChromatogram() {
         preview_->ShowNothing();
         return;
     }
-    preview_->ShowFile(FilePathOf(entries_[rows_->EntryOf(focused.row())]));
+    preview_->ShowFile(FilePathOf(listing_.Entries()[rows_->EntryOf(focused.row())]));
 }
 
 void COpenChrmDlg::ReadControls() {
@@ -450,7 +327,7 @@ void COpenChrmDlg::Refresh() {
 // and at once when its reads have ended.
 void COpenChrmDlg::StartScan() {
     CancelScan();
-    entries_.clear();
+    listing_.Clear();
     scanProgress_ = {};
     const auto type = static_cast<chromatogram::ScanType>(typeFilter_);
     chromatogram::FolderScan::Options options{type, 0, passportReader_, [this] { emit ScanReadsEnded(); }};
@@ -475,22 +352,18 @@ void COpenChrmDlg::TakeScanned() {
 
 void COpenChrmDlg::AddEntries(std::vector<ChrmFileEntry> read) {
     if (read.empty()) return;
-    const std::size_t first = entries_.size();
-    std::move(read.begin(), read.end(), std::back_inserter(entries_));
+    const std::size_t first = listing_.Add(std::move(read));
     AddFilterValues(first);
-    const ListFilter filter = ListFilter(methodFilter_, siteFilter_, pointFilter_, anyMethodText_, anySiteText_, anyPointText_);
+    const std::vector<ChrmFileEntry>& entries = listing_.Entries();
     std::vector<ChrmListModel::Row> rows;
-    for (std::size_t i = first; i < entries_.size(); ++i)
-        if (filter.Passes(entries_[i])) rows.push_back(RowOf(i, entries_[i]));
+    for (std::size_t i : listing_.Passing(CurrentFilter(), first)) rows.push_back(ChrmListModel::RowOf(i, entries[i]));
     fillingList_ = true;
-    rows_->MergeRows(std::move(rows), [this](std::size_t a, std::size_t b) {
-        return chromatogram::ListedBefore(entries_[a], entries_[b]);
-    });
+    rows_->MergeRows(std::move(rows), [this](std::size_t a, std::size_t b) { return listing_.Before(a, b); });
     fillingList_ = false;
     // The level's file is chosen when its row comes, unless the operator has pointed at a row.
     if (!list_->currentIndex().isValid())
-        for (std::size_t i = first; i < entries_.size(); ++i)
-            if (IsPreselected(entries_[i])) SelectPreselectedFile();
+        for (std::size_t i = first; i < entries.size(); ++i)
+            if (IsPreselected(entries[i])) SelectPreselectedFile();
 }
 
 // The entries in the listing's order; the rows, already in it, follow their entries. The rows
@@ -498,27 +371,9 @@ void COpenChrmDlg::AddEntries(std::vector<ChrmFileEntry> read) {
 void COpenChrmDlg::FinishScan() {
     scanTimer_->stop();
     scan_.reset();
-    const auto before = [this](std::size_t a, std::size_t b) {
-        return chromatogram::ListedBefore(entries_[a], entries_[b]);
-    };
     std::vector<std::size_t> shown(static_cast<std::size_t>(rows_->rowCount()));
-    std::vector<bool> isShown(entries_.size());
-    for (std::size_t r = 0; r < shown.size(); ++r) isShown[shown[r] = rows_->EntryOf(static_cast<int>(r))] = true;
-    std::vector<std::size_t> hidden;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (!isShown[i]) hidden.push_back(i);
-    std::sort(hidden.begin(), hidden.end(), before);
-    std::vector<std::size_t> order(entries_.size());
-    std::merge(shown.begin(), shown.end(), hidden.begin(), hidden.end(), order.begin(), before);
-    std::vector<ChrmFileEntry> sorted;
-    sorted.reserve(entries_.size());
-    std::vector<std::size_t> newIndex(entries_.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        newIndex[order[k]] = k;
-        sorted.push_back(std::move(entries_[order[k]]));
-    }
-    entries_ = std::move(sorted);
-    rows_->Renumber(newIndex);
+    for (std::size_t r = 0; r < shown.size(); ++r) shown[r] = rows_->EntryOf(static_cast<int>(r));
+    rows_->Renumber(listing_.SortEntries(shown));
     // The filter lists offered the values in the order they were read; filled again in the
     // listing's order they offer what a whole scan would (which spelling stands for values that
     // differ in case, where an any-item goes among values equal to it), and keep the operator's
@@ -574,8 +429,8 @@ void COpenChrmDlg::CancelScan() {
 void COpenChrmDlg::FillFilters() {
     // The lists hold every value of the entries already (the scan offered each as it came): met
     // again in this order, they are all there once that many have been met.
-    const std::size_t known = FilterValueCount();
-    for (FilterValues& values : filterValues_) values = {};
+    const std::size_t known = listing_.FilterValueCount();
+    listing_.ForgetFilterValues();
     {
         gui::RedrawSuspended methodSuspended(methodFilter_), siteSuspended(siteFilter_), pointSuspended(pointFilter_);
         for (QComboBox* box : {methodFilter_, siteFilter_, pointFilter_}) box->clear();
@@ -589,41 +444,23 @@ void COpenChrmDlg::FillFilters() {
 // Offers the values of entries from `firstEntry` on in the three filter lists, stopping once the
 // lists hold `enough` values together (0: never); the lists keep the item they stand at.
 void COpenChrmDlg::AddFilterValues(std::size_t firstEntry, std::size_t enough) {
-    const std::pair<QComboBox*, std::string ChrmFileEntry::*> filters[] = {
-        {methodFilter_, &ChrmFileEntry::methodName},
-        {siteFilter_, &ChrmFileEntry::samplingSite},
-        {pointFilter_, &ChrmFileEntry::samplingPoint}};
-    for (std::size_t i = firstEntry; i < entries_.size(); ++i) {
-        for (std::size_t f = 0; f < 3; ++f) {
-            const std::string& value = entries_[i].*filters[f].second;
-            FilterValues& values = filterValues_[f];
-            // A folder repeats a few values thousands of times: fold each spelling once.
-            if (value.empty() || !values.seen.insert(value).second) continue;
-            if (values.folded.insert(platform::FoldCase(value)).second) gui::AddString(filters[f].first, value);
-        }
-        if (enough > 0 && FilterValueCount() == enough) return;
-    }
+    QComboBox* const boxes[] = {methodFilter_, siteFilter_, pointFilter_};
+    for (const auto& [list, value] : listing_.NewFilterValues(firstEntry, enough)) gui::AddString(boxes[list], value);
 }
 
-std::size_t COpenChrmDlg::FilterValueCount() const {
-    std::size_t count = 0;
-    for (const FilterValues& values : filterValues_) count += values.folded.size();
-    return count;
+ChrmListing::Filter COpenChrmDlg::CurrentFilter() const {
+    return {{gui::SelectedText(methodFilter_), gui::SelectedText(siteFilter_), gui::SelectedText(pointFilter_)},
+            {anyMethodText_, anySiteText_, anyPointText_}};
 }
 
 void COpenChrmDlg::FillList() {
-    const ListFilter filter = ListFilter(methodFilter_, siteFilter_, pointFilter_, anyMethodText_, anySiteText_, anyPointText_);
-    std::vector<std::size_t> shown;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (filter.Passes(entries_[i])) shown.push_back(i);
+    std::vector<std::size_t> shown = listing_.Passing(CurrentFilter());
     // While a scan runs the entries are in the order they were read; the rows never are.
     if (scan_)
-        std::sort(shown.begin(), shown.end(), [this](std::size_t a, std::size_t b) {
-            return chromatogram::ListedBefore(entries_[a], entries_[b]);
-        });
+        std::sort(shown.begin(), shown.end(), [this](std::size_t a, std::size_t b) { return listing_.Before(a, b); });
     std::vector<ChrmListModel::Row> rows;
     rows.reserve(shown.size());
-    for (std::size_t i : shown) rows.push_back(RowOf(i, entries_[i]));
+    for (std::size_t i : shown) rows.push_back(ChrmListModel::RowOf(i, listing_.Entries()[i]));
     fillingList_ = true;
     {
         gui::RedrawSuspended suspended(list_);
@@ -643,7 +480,7 @@ bool COpenChrmDlg::IsPreselected(const ChrmFileEntry& entry) const {
 void COpenChrmDlg::SelectPreselectedFile() {
     if (preselectedFile_.empty()) return;
     for (int r = 0; r < rows_->rowCount(); ++r) {
-        if (!IsPreselected(entries_[rows_->EntryOf(r)])) continue;
+        if (!IsPreselected(listing_.Entries()[rows_->EntryOf(r)])) continue;
         const QModelIndex index = rows_->index(r, 0);
         list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         list_->scrollTo(index);
@@ -675,7 +512,7 @@ void COpenChrmDlg::OnRowStateChanged() {
     // does, so this comes first.
     ShowFocusedChromatogram();
     const int row = focused.row();
-    const ChrmFileEntry& e = entries_[rows_->EntryOf(row)];
+    const ChrmFileEntry& e = listing_.Entries()[rows_->EntryOf(row)];
 
     // The passport is the one the scan read: reading it again here would hold the window up
     // for as long as a stalled share takes to answer, at every key that moves the focus.
@@ -692,7 +529,7 @@ void COpenChrmDlg::OnRowStateChanged() {
     // are its neighbours: the walk each way stops at the first row 5 seconds or more away.
     QItemSelection joined;
     const auto join = [&](int r) {
-        const ChrmFileEntry& o = entries_[rows_->EntryOf(r)];
+        const ChrmFileEntry& o = listing_.Entries()[rows_->EntryOf(r)];
         const auto apart = o.dateTime > e.dateTime ? o.dateTime - e.dateTime : e.dateTime - o.dateTime;
         if (apart >= kJointSelectionSpan) return false;
         const QModelIndex first = rows_->index(r, 0);
@@ -734,7 +571,7 @@ void COpenChrmDlg::CollectSelection() {
     }
     selectedPaths_.clear();
     for (int r = 0; r < rows_->rowCount(); ++r)
-        if (selection->isSelected(rows_->index(r, 0))) selectedPaths_.push_back(FilePathOf(entries_[rows_->EntryOf(r)]));
+        if (selection->isSelected(rows_->index(r, 0))) selectedPaths_.push_back(FilePathOf(listing_.Entries()[rows_->EntryOf(r)]));
 }
 
 void COpenChrmDlg::OnCancel() { done(IDCANCEL); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chromatogram/FolderScan.h"
+#include "selection/ChrmListing.h"
 #include "selection/FormDialog.h"
 
 #include <QRect>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class CChromatogramPreview;
@@ -51,9 +51,6 @@ class COpenChrmDlg : public CFormDialog {
 public:
     enum TypeFilter { TypeAny = 0, TypeCalibration = 1, TypeAnalysis = 2 };
 
-    // The role under which every row of the list holds the index of its entry in Entries().
-    static constexpr int kEntryRole = Qt::UserRole;
-
     explicit COpenChrmDlg(QWidget* parent = nullptr);
     ~COpenChrmDlg() override;
 
@@ -78,6 +75,10 @@ public:
     void Refresh();
     // Whether a scan is in progress.
     bool Scanning() const { return scan_ != nullptr; }
+    // Cancelled scans the dialog still holds: their reads in flight had not ended when it last
+    // looked (at every poll of the scan in progress). Those it lets go have ended; nothing of
+    // theirs is listed.
+    std::size_t CancelledScansHeld() const { return cancelledScans_.size(); }
     // How the scans read a passport (tests put a slow or failing reader here); by default
     // Passport::ReadFromFile.
     void SetPassportReader(chromatogram::PassportReader reader) { passportReader_ = std::move(reader); }
@@ -88,7 +89,7 @@ public:
 
     // Files of currentFolder that pass the type filter: in the list's order once the scan has
     // ended, in the order they were read while it runs.
-    const std::vector<ChrmFileEntry>& Entries() const { return entries_; }
+    const std::vector<ChrmFileEntry>& Entries() const { return listing_.Entries(); }
     // The focused file's chromatogram, beside the passport box.
     CChromatogramPreview* Preview() const { return preview_; }
     const std::string& CurrentFolder() const { return currentFolder_; }
@@ -130,7 +131,8 @@ private:
     void TakeScanned();
     void AddEntries(std::vector<ChrmFileEntry> read);
     void AddFilterValues(std::size_t firstEntry, std::size_t enough = 0);
-    std::size_t FilterValueCount() const;
+    // What the three filter lists let through as they stand.
+    ChrmListing::Filter CurrentFilter() const;
     void FinishScan();
     void ShowScanState();
     void CancelScan();
@@ -150,7 +152,7 @@ private:
     CDirTreeCtrl* tree_ = nullptr;
     CChromatogramPreview* preview_ = nullptr;
 
-    std::vector<ChrmFileEntry> entries_;
+    ChrmListing listing_;
     std::vector<std::string> selectedPaths_;
     std::string currentFolder_;
     std::string lastPathWholeFs_;
@@ -174,10 +176,4 @@ private:
     std::vector<std::unique_ptr<chromatogram::FolderScan>> cancelledScans_;  // ending their reads in flight
     chromatogram::ScanProgress scanProgress_;
     QTimer* scanTimer_ = nullptr;
-    // Per filter list, the values met so far as spelt and their case foldings (its items).
-    struct FilterValues {
-        std::unordered_set<std::string> seen;
-        std::unordered_set<std::string> folded;
-    };
-    FilterValues filterValues_[3];
 };

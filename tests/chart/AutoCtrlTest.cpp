@@ -28,7 +28,7 @@ public:
         Qt::MouseButton button;
     };
     std::vector<Mouse> mice;
-    std::vector<int> codes;
+    std::vector<ChartNotification> codes;
     std::vector<int> ids;
 
     int Count(QEvent::Type type) const {
@@ -148,7 +148,7 @@ TEST_F(AutoCtrlTest, RubberBandZoomsRecordsTheViewAndNotifiesAtOnce) {
     EXPECT_TRUE(ctrl_->Dragging());
     Move(to, Qt::LeftButton);
     Release(to);
-    ASSERT_EQ(parent_.codes, std::vector<int>{kZoomedNotification});  // sent before Release returned
+    ASSERT_EQ(parent_.codes, std::vector{ChartNotification::Zoomed});  // sent before Release returned
     EXPECT_EQ(parent_.ids, std::vector<int>{5030});
     EXPECT_FALSE(ctrl_->chart.autoX);
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMin, x1);
@@ -264,7 +264,7 @@ TEST_F(AutoCtrlTest, ScrollBarsMoveTheViewByTickStepsWithinTheFullRange) {
     EXPECT_EQ(v->value(), static_cast<int>(std::ceil(6 / yStep)));  // from the top: 10 - 4
 
     h->setSliderPosition(0);  // thumb track to 0: the view starts at the full range's start
-    EXPECT_EQ(parent_.codes, std::vector<int>{kHorzScrolledNotification});
+    EXPECT_EQ(parent_.codes, std::vector{ChartNotification::HorzScrolled});
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMin, 0);
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMax, 2);
     EXPECT_TRUE(ctrl_->History().empty());  // scrolling is no zoom
@@ -279,7 +279,7 @@ TEST_F(AutoCtrlTest, ScrollBarsMoveTheViewByTickStepsWithinTheFullRange) {
     EXPECT_NEAR(ctrl_->chart.fixXMin, 0, 1e-12);
 
     v->setSliderPosition(0);  // position 0: the view's top is the full range's top
-    EXPECT_EQ(parent_.codes.back(), kVertScrolledNotification);
+    EXPECT_EQ(parent_.codes.back(), ChartNotification::VertScrolled);
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixYMax, 10);
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixYMin, 8);
     Paint();
@@ -297,7 +297,7 @@ TEST_F(AutoCtrlTest, ScrollingPastTheEndChangesNothing) {
     EXPECT_TRUE(parent_.codes.empty());
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMax, 10);
     ClickArrow(h, QStyle::SC_ScrollBarSubLine);
-    EXPECT_EQ(parent_.codes, std::vector<int>{kHorzScrolledNotification});
+    EXPECT_EQ(parent_.codes, std::vector{ChartNotification::HorzScrolled});
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMin, 6 - ctrl_->chart.xStep);
     EXPECT_TRUE(ctrl_->History().empty());
 }
@@ -352,7 +352,7 @@ TEST_F(AutoCtrlTest, ATrackClickPagesByOneViewAndTheThumbShowsTheVisibleShare) {
     const QRect track = fixtures::ScrollBarPart(*h, QStyle::SC_ScrollBarAddPage);
     ASSERT_FALSE(track.isEmpty());
     QTest::mouseClick(h, Qt::LeftButton, {}, track.center());
-    EXPECT_EQ(parent_.codes, std::vector<int>{kHorzScrolledNotification});
+    EXPECT_EQ(parent_.codes, std::vector{ChartNotification::HorzScrolled});
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMin, 2);
     EXPECT_DOUBLE_EQ(ctrl_->chart.fixXMax, 4);
     EXPECT_TRUE(ctrl_->History().empty());
@@ -375,7 +375,7 @@ TEST_F(AutoCtrlTest, PaintDrawsAgainOnceInfiniteDataAreMended) {
 
 TEST_F(AutoCtrlTest, LogarithmicAxisZoomsInDataValuesAndKeepsViewsInFrameUnits) {
     xs_ = {1, 1000};
-    ctrl_->chart.SetFlags(kLogX);
+    ctrl_->chart.SetMode({.logX = true});
     ctrl_->chart.GetSeries(0).SetData(xs_.data(), ys_.data(), 2);
     Paint();
     EXPECT_DOUBLE_EQ(ctrl_->chart.xMax, 3);

@@ -54,7 +54,7 @@ QImage ExpectedLine(const Calibration& c, int w, int h) {
 TEST(CalibrationChart, ConfiguresTheChartAsTheMainDialogDoes) {
     CAutoChart chart;
     ConfigureCalibrationChart(chart);
-    EXPECT_EQ(chart.axisStyle, kClosedFrame);
+    EXPECT_EQ(chart.axisStyle, AxisStyle{.closedFrame = true});
     EXPECT_EQ(chart.titleColor, kBlue);
     EXPECT_EQ(chart.titleFont.faceName, "Arial");
     EXPECT_EQ(chart.titleFont.height, -10);
@@ -63,12 +63,12 @@ TEST(CalibrationChart, ConfiguresTheChartAsTheMainDialogDoes) {
     ASSERT_EQ(chart.GetSeriesCount(), 2);
     const CAutoSeries& line = chart.GetSeries(kCalibrationLineSeries);
     EXPECT_EQ(line.color, kRed);
-    EXPECT_EQ(line.lineType, kLineStraight);
-    EXPECT_EQ(line.marker, kMarkerNone);
+    EXPECT_EQ(line.lineType, LineType::Straight);
+    EXPECT_EQ(line.marker, Marker::None);
     const CAutoSeries& points = chart.GetSeries(kCalibrationPointSeries);
     EXPECT_EQ(points.color, kBlue);
-    EXPECT_EQ(points.lineType, kLineNone);
-    EXPECT_EQ(points.marker, kMarkerDiagonalCross);
+    EXPECT_EQ(points.lineType, LineType::None);
+    EXPECT_EQ(points.marker, Marker::DiagonalCross);
     EXPECT_EQ(chart.xTitle, "Отклик детектора");
     EXPECT_EQ(chart.yTitle, "Количество");
 }

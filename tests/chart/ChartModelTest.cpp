@@ -22,7 +22,7 @@ CAutoFrame FrameOver(platform::Rect rect, double xMin, double xMax, double yMin,
 
 TEST(ChartModel, StartsWithItsInitialValues) {
     CAutoChart chart;
-    EXPECT_EQ(chart.flags, 0);
+    EXPECT_EQ(chart.mode, FrameMode{});
     EXPECT_TRUE(chart.autoX && chart.autoY);
     EXPECT_EQ(chart.xDigits, 3);
     EXPECT_EQ(chart.gridColor, (platform::Rgb{191, 191, 191}));
@@ -41,7 +41,7 @@ TEST(ChartModel, StartsWithItsInitialValues) {
 
     CAutoSeries& s = chart.GetSeries(chart.AddSeries());
     EXPECT_EQ(s.markerSize, 4);
-    EXPECT_EQ(s.lineType, kLineStraight);
+    EXPECT_EQ(s.lineType, LineType::Straight);
     EXPECT_EQ(s.splineSteps, 20);
     EXPECT_EQ(s.getX(s, 3), 3.0);  // generated: x0 + i * dx
 }
@@ -76,7 +76,7 @@ TEST(ChartModel, PolarAndLogarithmicFlagsChangeMappingAndValues) {
     const float xs[] = {10, 100, 1000};
     const float ys[] = {1, 2, 4};
     s.SetData(xs, ys, 3);
-    s.SetFlags(kLogX);
+    s.SetMode({.logX = true});
     EXPECT_DOUBLE_EQ(s.getX(s, 1), 2.0);
     EXPECT_DOUBLE_EQ(s.getY(s, 1), 2.0);
     double min, max;
@@ -92,8 +92,8 @@ TEST(ChartModel, PolarAndLogarithmicFlagsChangeMappingAndValues) {
     s.rect = {0, 0, 101, 101};
     EXPECT_NEAR(s.PixelToX(50), 100.0, 1e-9);  // the inverse yields data values
 
-    s.SetFlags(kPolar);
-    EXPECT_TRUE(s.autoX);  // SetFlags makes both axes automatic
+    s.SetMode({.polar = true});
+    EXPECT_TRUE(s.autoX);  // SetMode makes both axes automatic
     s.rect = {0, 0, 101, 101};
     s.xMin = s.yMin = -2;
     s.xMax = s.yMax = 2;
@@ -139,7 +139,7 @@ TEST(ChartModel, DataRangeIgnoresNotANumberAsMinimumAndKeepsItAsMaximumOnlyUntil
     EXPECT_EQ(max, 0);
 
     s.SetData(nullptr, nullptr, 5);
-    s.SetMarker(kMarkerBands);
+    s.SetMarker(Marker::Bands);
     s.ComputeXDataRange(min, max);
     EXPECT_EQ(min, DBL_MAX);
     EXPECT_EQ(max, -DBL_MAX);
@@ -201,7 +201,7 @@ TEST(ChartModel, EmptySeriesForcesZeroIntoTheRangeAndBandsNeverWidenIt) {
     const float from[] = {-100}, to[] = {100};
     CAutoSeries& band = chart.GetSeries(chart.AddSeries());
     band.SetData(from, to, 1);
-    band.SetMarker(kMarkerBands);
+    band.SetMarker(Marker::Bands);
     band.classes = bands;
     double min, max;
     chart.ComputeXRange(min, max);
@@ -215,13 +215,13 @@ TEST(ChartModel, AddSeriesKeepsTheSettingsAndDataOfEarlierSeries) {
     CAutoSeries& first = chart.GetSeries(chart.AddSeries());
     first.SetData(xs, xs, 3);
     first.SetColor({255, 0, 0});
-    first.SetMarker(kMarkerSquare);
+    first.SetMarker(Marker::Square);
     for (int i = 0; i < 20; ++i) chart.AddSeries();
     const CAutoSeries& moved = chart.GetSeries(0);
     EXPECT_EQ(moved.x, xs);
     EXPECT_EQ(moved.count, 3);
     EXPECT_EQ(moved.color, (platform::Rgb{255, 0, 0}));
-    EXPECT_EQ(moved.marker, kMarkerSquare);
+    EXPECT_EQ(moved.marker, Marker::Square);
     EXPECT_EQ(moved.getX(moved, 2), 3.0);
     EXPECT_EQ(chart.GetSeriesCount(), 21);
 }

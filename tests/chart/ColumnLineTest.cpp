@@ -77,7 +77,7 @@ void SetRanges(CAutoSeries& s, const Case& c, const std::vector<float>& y) {
     }
 }
 
-QImage Draw(const Case& c, const std::vector<float>* x, const std::vector<float>& y, int lineType,
+QImage Draw(const Case& c, const std::vector<float>* x, const std::vector<float>& y, LineType lineType,
            bool indexed = false) {
     CAutoSeries s;
     s.SetData(x ? x->data() : nullptr, y.data(), c.samples);
@@ -115,9 +115,9 @@ TEST_P(ColumnLine, DrawsThePixelsOfEverySegment) {
             float t = 0;
             for (int i = 0; i < c.samples; ++i) x.push_back(t += step(random));
         }
-        const QImage everySegment = Draw(c, c.xArray ? &x : nullptr, y, kLineStraight);
-        const QImage columns = Draw(c, c.xArray ? &x : nullptr, y, kLineColumns);
-        const QImage indexed = Draw(c, c.xArray ? &x : nullptr, y, kLineColumns, true);
+        const QImage everySegment = Draw(c, c.xArray ? &x : nullptr, y, LineType::Straight);
+        const QImage columns = Draw(c, c.xArray ? &x : nullptr, y, LineType::Columns);
+        const QImage indexed = Draw(c, c.xArray ? &x : nullptr, y, LineType::Columns, true);
         ASSERT_GT(CountOf(everySegment, kBlack) + (c.samples < 2), 0) << "nothing drawn: the case shows nothing";
         EXPECT_TRUE(columns == everySegment) << c.name << " seed " << seed << ": " << Difference(columns, everySegment);
         EXPECT_TRUE(indexed == everySegment) << c.name << " seed " << seed << ", block index: " << Difference(indexed, everySegment);

@@ -109,30 +109,31 @@ protected:
 
 TEST_F(SeriesDrawing, MarkersOfEveryKind) {
     SetData({50}, {50});
-    series_.SetLineType(kLineNone);
+    series_.SetLineType(LineType::None);
     struct Case {
-        int marker;
+        Marker marker;
         int pixels;
         Rect bounds;
     };
     const Case cases[] = {
-        {kMarkerDiagonalCross, 17, {46, 46, 55, 55}},
-        {kMarkerUprightCross, 17, {46, 46, 55, 55}},
-        {kMarkerSquare, 32, {46, 46, 55, 55}},
-        {kMarkerCircle, -1, {46, 46, 55, 55}},
-        {kMarkerNone, 0, {}},
+        {Marker::DiagonalCross, 17, {46, 46, 55, 55}},
+        {Marker::UprightCross, 17, {46, 46, 55, 55}},
+        {Marker::Square, 32, {46, 46, 55, 55}},
+        {Marker::Circle, -1, {46, 46, 55, 55}},
+        {Marker::None, 0, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);  // the case's index
         series_.SetMarker(c.marker);
         const QImage image = Draw();
         const int total = CountOf(image, kBlack);
         if (c.pixels >= 0) {
-            EXPECT_EQ(total, c.pixels) << c.marker;
+            EXPECT_EQ(total, c.pixels);
         }
-        EXPECT_EQ(CountOf(image, kBlack, c.bounds), total) << c.marker;
-        if (c.marker != kMarkerNone) {
-            EXPECT_GT(CountOf(image, kBlack, {46, 46, 47, 55}), 0) << c.marker;  // reaches both sides
-            EXPECT_GT(CountOf(image, kBlack, {54, 46, 55, 55}), 0) << c.marker;
+        EXPECT_EQ(CountOf(image, kBlack, c.bounds), total);
+        if (c.marker != Marker::None) {
+            EXPECT_GT(CountOf(image, kBlack, {46, 46, 47, 55}), 0);  // reaches both sides
+            EXPECT_GT(CountOf(image, kBlack, {54, 46, 55, 55}), 0);
         }
     }
 }
@@ -142,8 +143,8 @@ TEST_F(SeriesDrawing, ArrowPointsToThePartnerWithAHeadWhenFarEnough) {
     const float px[] = {50, 20}, py[] = {90, 40};
     partner.SetData(px, py, 2);
     SetData({50, 80}, {50, 50});
-    series_.SetLineType(kLineNone);
-    series_.SetMarker(kMarkerArrow);
+    series_.SetLineType(LineType::None);
+    series_.SetMarker(Marker::Arrow);
     series_.link = &partner;
     const QImage image = Draw();
     // Point 0 at (50, 50), partner (50, 10) 40 rows above: shaft from (50, 46) and a head.
@@ -159,8 +160,8 @@ TEST_F(SeriesDrawing, ArrowPointsToThePartnerWithAHeadWhenFarEnough) {
 TEST_F(SeriesDrawing, BandsFillTheirClassColoursAndOverlapsOverThePlotHeight) {
     const int classes[] = {0, 1, 7, 0};
     SetData({1, 2, -5, 11}, {3, 4, 1.5f, 12});
-    series_.SetMarker(kMarkerBands);
-    series_.SetLineType(kLineNone);
+    series_.SetMarker(Marker::Bands);
+    series_.SetLineType(LineType::None);
     series_.classes = classes;
     const QImage image = Draw({0, 0, 101, 51}, 10, 10);  // ten pixels per unit of x
     const platform::Rgb class0{234, 255, 255}, class1{255, 255, 234}, other{234, 234, 234}, overlap{255, 234, 234};
@@ -188,7 +189,7 @@ TEST_F(SeriesDrawing, LinesStayInsideThePlot) {
 
 TEST_F(SeriesDrawing, SmoothCurveOverIncreasingXIsAFunctionOfX) {
     SetData({1, 2, 3, 4}, {1, 8, 27, 64});
-    series_.SetLineType(kLineSmooth);
+    series_.SetLineType(LineType::Smooth);
     // x 1..4 over 301 columns, y 0..64 over 641 rows: at x = 2.5 (column 150) the curve of the
     // middle interval is at 14.875 (row 491); the parametric form would give 15.625 (row 484),
     // the chord 17.5 (row 465).
@@ -203,7 +204,7 @@ TEST_F(SeriesDrawing, SmoothCurveOverIncreasingXIsAFunctionOfX) {
 
 TEST_F(SeriesDrawing, SmoothCurveWhoseXStandsStillIsParametric) {
     SetData({1, 1, 2, 3}, {0, 10, 20, 30});
-    series_.SetLineType(kLineSmooth);
+    series_.SetLineType(LineType::Smooth);
     series_.SetXRange(0, 3);
     series_.SetYRange(0, 30);
     const QImage image = Drawn(301, 301, [&](Surface& s) { series_.Draw(s, {0, 0, 301, 301}); });
@@ -215,7 +216,7 @@ TEST_F(SeriesDrawing, SmoothCurveWhoseXStandsStillIsParametric) {
 
 TEST_F(SeriesDrawing, SmoothLineOfThreePointsIsDrawnStraight) {
     SetData({10, 50, 90}, {10, 90, 10});
-    series_.SetLineType(kLineSmooth);
+    series_.SetLineType(LineType::Smooth);
     const QImage image = Draw();
     EXPECT_TRUE(Is(image, 30, 50, kBlack));
     EXPECT_TRUE(Is(image, 70, 50, kBlack));
@@ -257,8 +258,8 @@ void ExpectCross(const QImage& image, platform::Point p, platform::Rgb color) {
 TEST_F(ChartDrawing, CalibrationPointsDrawNineByNineCrosses) {
     CAutoSeries& points = AddSeries({1, 2, 3, 4}, {0.5f, 1.1f, 1.4f, 2.1f});
     points.SetColor(kBlue);
-    points.SetLineType(kLineNone);
-    points.SetMarker(kMarkerDiagonalCross);
+    points.SetLineType(LineType::None);
+    points.SetMarker(Marker::DiagonalCross);
     const QImage image = Draw();
     for (int i = 0; i < 4; ++i) ExpectCross(image, PixelOf(data_[0][i], data_[1][i]), kBlue);
     EXPECT_EQ(CountOf(image, kBlue), 4 * 17);
@@ -267,8 +268,8 @@ TEST_F(ChartDrawing, CalibrationPointsDrawNineByNineCrosses) {
 TEST_F(ChartDrawing, PointOnThePlotsLastColumnKeepsItsCrossAndOnePastItHasNone) {
     CAutoSeries& points = AddSeries({4, 4.5f}, {1.5f, 1.5f});
     points.SetColor(kBlue);
-    points.SetLineType(kLineNone);
-    points.SetMarker(kMarkerDiagonalCross);
+    points.SetLineType(LineType::None);
+    points.SetMarker(Marker::DiagonalCross);
     chart_.SetXRange(0, 4);
     chart_.SetYRange(0, 3);
     const QImage image = Draw();
@@ -292,12 +293,12 @@ TEST_F(ChartDrawing, LineOfAZoomedViewStaysInsideThePlot) {
 TEST_F(ChartDrawing, GridIsDrawnAgainOverBands) {
     const int classes[] = {0};
     CAutoSeries& bands = AddSeries({0.2f}, {0.8f});
-    bands.SetMarker(kMarkerBands);
-    bands.SetLineType(kLineNone);
+    bands.SetMarker(Marker::Bands);
+    bands.SetLineType(LineType::None);
     bands.classes = classes;
     chart_.SetXRange(0, 1);
     chart_.SetYRange(0, 1);
-    chart_.SetAxisStyle(kVerticalGrid | kHorizontalGrid);
+    chart_.SetAxisStyle({.verticalGrid = true, .horizontalGrid = true});
     const QImage image = Draw();
     const int middleRow = (chart_.rect.top + chart_.rect.bottom) / 2 + 3;
     const int tickColumn = chart_.XToPixel(0.5);
@@ -306,36 +307,37 @@ TEST_F(ChartDrawing, GridIsDrawnAgainOverBands) {
 }
 
 TEST_F(ChartDrawing, FrameTicksAndGridFollowTheAxisStyle) {
-    AddSeries({0, 10}, {0, 10}).SetLineType(kLineNone);
+    AddSeries({0, 10}, {0, 10}).SetLineType(LineType::None);
     struct Case {
-        int style;
+        AxisStyle style;
         bool closed, topTicks, verticalGrid, horizontalGrid;
     };
     const Case cases[] = {
-        {0, false, false, false, false},
-        {kClosedFrame, true, false, false, false},
-        {kTicksAllSides, true, true, false, false},
-        {kVerticalGrid | kHorizontalGrid, false, false, true, true},
-        {kTicksAllSides | kVerticalGrid, true, true, true, false},
+        {{}, false, false, false, false},
+        {{.closedFrame = true}, true, false, false, false},
+        {{.ticksAllSides = true}, true, true, false, false},
+        {{.verticalGrid = true, .horizontalGrid = true}, false, false, true, true},
+        {{.verticalGrid = true, .ticksAllSides = true}, true, true, true, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);  // the case's index
         chart_.SetAxisStyle(c.style);
         const QImage image = Draw();
         const int L = chart_.rect.left, T = chart_.rect.top, R = chart_.rect.right, B = chart_.rect.bottom;
         const int p = chart_.XToPixel(5), q = chart_.YToPixel(5);
-        EXPECT_TRUE(Is(image, L - 1, T - 1, kBlack)) << c.style;
-        EXPECT_TRUE(Is(image, L - 1, (T + B) / 2, kBlack)) << c.style;
-        EXPECT_TRUE(Is(image, (L + R) / 2, B, kBlack)) << c.style;
-        EXPECT_EQ(Is(image, R, B, kBlack), c.closed) << c.style;
-        EXPECT_EQ(Is(image, R, (T + B) / 2, kBlack), c.closed) << c.style;
-        EXPECT_EQ(Is(image, (L + R) / 2, T - 1, kBlack), c.closed) << c.style;
+        EXPECT_TRUE(Is(image, L - 1, T - 1, kBlack));
+        EXPECT_TRUE(Is(image, L - 1, (T + B) / 2, kBlack));
+        EXPECT_TRUE(Is(image, (L + R) / 2, B, kBlack));
+        EXPECT_EQ(Is(image, R, B, kBlack), c.closed);
+        EXPECT_EQ(Is(image, R, (T + B) / 2, kBlack), c.closed);
+        EXPECT_EQ(Is(image, (L + R) / 2, T - 1, kBlack), c.closed);
         // The tick mark at x = 5: from B - tickLong to B + tickShort, and at the top with flag 4.
-        EXPECT_TRUE(Is(image, p, B - chart_.tickLong, kBlack)) << c.style;
-        EXPECT_TRUE(Is(image, p, B + chart_.tickShort, kBlack)) << c.style;
-        EXPECT_EQ(Is(image, p, T + chart_.tickLong - 1, kBlack), c.topTicks) << c.style;
-        EXPECT_TRUE(Is(image, L - 1 - chart_.tickShort, q, kBlack)) << c.style;
-        EXPECT_EQ(Is(image, p, (T + B) / 2 + 1, chart_.gridColor), c.verticalGrid) << c.style;
-        EXPECT_EQ(Is(image, (L + R) / 2 + 1, q, chart_.gridColor), c.horizontalGrid) << c.style;
+        EXPECT_TRUE(Is(image, p, B - chart_.tickLong, kBlack));
+        EXPECT_TRUE(Is(image, p, B + chart_.tickShort, kBlack));
+        EXPECT_EQ(Is(image, p, T + chart_.tickLong - 1, kBlack), c.topTicks);
+        EXPECT_TRUE(Is(image, L - 1 - chart_.tickShort, q, kBlack));
+        EXPECT_EQ(Is(image, p, (T + B) / 2 + 1, chart_.gridColor), c.verticalGrid);
+        EXPECT_EQ(Is(image, (L + R) / 2 + 1, q, chart_.gridColor), c.horizontalGrid);
     }
 }
 

@@ -117,18 +117,19 @@ TEST_F(TicksOnSurface, FixedMarginsFollowTheLabelFontAndTheStyle) {
     // The label font, Arial of 10 pixels: character height 11, ascent 9; so the long tick part
     // is 3, the short one 1 and the label gap 2.
     struct Case {
-        int style;
+        AxisStyle style;
         platform::Rect insets;
     };
     const Case cases[] = {
-        {0, {4, 9, 0, 15}},
-        {kClosedFrame, {4, 9, 1, 15}},
-        {kTicksAllSides, {4, 9, 2, 15}},
-        {kTicksAllSides | kClosedFrame | kVerticalGrid, {4, 9, 2, 15}},
+        {{}, {4, 9, 0, 15}},
+        {{.closedFrame = true}, {4, 9, 1, 15}},
+        {{.ticksAllSides = true}, {4, 9, 2, 15}},
+        {{.verticalGrid = true, .ticksAllSides = true, .closedFrame = true}, {4, 9, 2, 15}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);  // the case's index
         chart_.SetAxisStyle(c.style);
-        EXPECT_EQ(chart_.FixedMargins(surface_, {0, 0, 600, 400}), c.insets) << c.style;
+        EXPECT_EQ(chart_.FixedMargins(surface_, {0, 0, 600, 400}), c.insets);
         EXPECT_EQ(chart_.tickLong, 3);
         EXPECT_EQ(chart_.tickShort, 1);
         EXPECT_EQ(chart_.labelGap, 2);

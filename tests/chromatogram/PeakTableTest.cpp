@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 using chromatogram::Lattice;
@@ -126,22 +127,50 @@ TEST(PeakTable, ReadsTheLegacyFormInWholeRecords) {
     EXPECT_EQ(table.GetAt(1).name, std::string(32, 'n'));  // a name filling its field has no zero
 }
 
-TEST(PeakTable, GivesADipAPositiveHeightAndArea) {
-    const Lattice signal = MakeSignal({0, -1, -3, -1, 0});
-    PeakTable table;
-    table.SetSignal(&signal);
-    Load(table, Table(4, {fixtures::MakePeak(0.5, 3.5)}));
-    EXPECT_EQ(table.GetAt(0).height, 2.5);
-    EXPECT_EQ(table.GetAt(0).area, 3.25);
-}
-
-TEST(PeakTable, TakesTheEarliestOfEqualDeviationsAsTheRetentionTime) {
-    const Lattice signal = MakeSignal({0, 2, 2, 0});
-    PeakTable table;
-    table.SetSignal(&signal);
-    Load(table, Table(4, {fixtures::MakePeak(0.5, 2.5)}));
-    EXPECT_EQ(table.GetAt(0).height, 1.0);
-    EXPECT_EQ(table.GetAt(0).retentionTime, 1.0);
+// One peak measured against its signal; a value not given is not looked at.
+TEST(PeakTable, MeasuresAPeakOnTheEdgesOfItsSignal) {
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        std::vector<PeakFixture> peaks;
+        int measured;  // index of the peak looked at
+        std::optional<double> height, retentionTime, area;
+        bool rounded = false;  // computed from means, which round
+    };
+    const Case cases[] = {
+        {"a dip: positive height and area", {0, -1, -3, -1, 0}, {fixtures::MakePeak(0.5, 3.5)}, 0, 2.5, {}, 3.25},
+        {"equal deviations: the earliest is the retention time", {0, 2, 2, 0}, {fixtures::MakePeak(0.5, 2.5)}, 0,
+         1.0, 1.0, {}},
+        // Peak 1 lies between samples 2 and 3, under the group baseline from (0, 0) to (2.8, 1.4):
+        // the signal's mean 2.0 less the baseline's mean 1.25, over a width of 0.6.
+        {"no samples: the trapezoid between its ends", {0, 1, 3, 1, 0},
+         {fixtures::MakePeak(0, 2, "", 1), fixtures::MakePeak(2.2, 2.8)}, 1, 0.75, 2.5, 0.45, true},
+        {"an empty signal", {}, {fixtures::MakePeak(-1, 3)}, 0, {}, {}, 0.0},
+        {"a signal of one sample", {2}, {fixtures::MakePeak(-1, 3)}, 0, {}, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Lattice signal = MakeSignal(c.samples);
+        PeakTable table;
+        table.SetSignal(&signal);
+        Load(table, Table(4, c.peaks));
+        const Peak& p = table.GetAt(c.measured);
+        // Exact, or within the rounding of the means: four units in the last place, or the
+        // area's tolerance.
+        const auto expect = [&](const char* name, double actual, const std::optional<double>& expected, bool isArea) {
+            if (!expected) return;
+            if (!c.rounded) {
+                EXPECT_EQ(actual, *expected) << name;
+            } else if (isArea) {
+                EXPECT_NEAR(actual, *expected, 1e-12) << name;
+            } else {
+                EXPECT_DOUBLE_EQ(actual, *expected) << name;
+            }
+        };
+        expect("height", p.height, c.height, false);
+        expect("retention time", p.retentionTime, c.retentionTime, false);
+        expect("area", p.area, c.area, true);
+    }
 }
 
 TEST(PeakTable, SharesOneBaselineAcrossAGroup) {
@@ -200,28 +229,6 @@ TEST(PeakTable, EndsAGroupWhoseLinksRunIntoACycle) {
     }
     EXPECT_EQ(chain.GetAt(2).baselineAtEnd, 2.0);
     EXPECT_EQ(load(1).GetAt(1).prevInGroup, 2);
-}
-
-TEST(PeakTable, IntegratesAPeakWithoutSamplesAsTheTrapezoidBetweenItsEnds) {
-    // Peak 1 lies between samples 2 and 3, under the group baseline from (0, 0) to (2.8, 1.4).
-    const Lattice signal = MakeSignal({0, 1, 3, 1, 0});
-    PeakTable table;
-    table.SetSignal(&signal);
-    Load(table, Table(4, {fixtures::MakePeak(0, 2, "", 1), fixtures::MakePeak(2.2, 2.8)}));
-    const Peak& p = table.GetAt(1);
-    EXPECT_DOUBLE_EQ(p.retentionTime, 2.5);
-    EXPECT_DOUBLE_EQ(p.height, 0.75);  // signal mean 2.0 less baseline mean 1.25
-    EXPECT_NEAR(p.area, 0.45, 1e-12);  // 0.75 over a width of 0.6
-}
-
-TEST(PeakTable, IntegratesAgainstAnEmptySignalWithoutFailing) {
-    for (std::vector<float> samples : {std::vector<float>{}, std::vector<float>{2}}) {
-        const Lattice signal = MakeSignal(samples);
-        PeakTable table;
-        table.SetSignal(&signal);
-        Load(table, Table(4, {fixtures::MakePeak(-1, 3)}));
-        EXPECT_EQ(table.GetAt(0).area, 0.0) << samples.size();
-    }
 }
 
 TEST(PeakTable, ReplacesEveryPeakOfAnEarlierTable) {

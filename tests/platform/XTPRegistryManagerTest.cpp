@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 
@@ -30,6 +31,26 @@ std::optional<std::uint32_t> Type(const RegistryKey& key, const char* name) {
     const std::optional<platform::RegistryValue> value = key.Query(name);
     if (!value) return std::nullopt;
     return value->type;
+}
+
+// What the key-handle functions read from `key`: a name, the default given, what comes back.
+struct DwordRead {
+    const char* name;
+    std::uint32_t fallback, expected;
+};
+struct StringRead {
+    const char* name;
+    const char* fallback;
+    const char* expected;
+};
+
+void ExpectReads(const RegistryKey& key, std::initializer_list<DwordRead> dwords, std::initializer_list<StringRead> strings) {
+    for (const DwordRead& r : dwords) EXPECT_EQ(platform::ReadRegDword(key, r.name, r.fallback), r.expected) << r.name;
+    for (const StringRead& r : strings) {
+        std::string text = "untouched";
+        platform::ReadRegString(text, key, r.name, r.fallback);
+        EXPECT_EQ(text, r.expected) << r.name;
+    }
 }
 
 std::string Hive(const std::string& key, const std::string& values) {
@@ -98,14 +119,8 @@ TEST(XTPRegistryManager, AValueOfAnotherTypeOrSizeReadsAsMissing) {
 
     const auto key = RegistryKey::Open(RootKey::CurrentUser, "Software\\Tarnwick\\Velmora\\Ostrel");
     ASSERT_TRUE(key);
-    EXPECT_EQ(platform::ReadRegDword(*key, "big dword", 7), 7u);
-    EXPECT_EQ(platform::ReadRegDword(*key, "text", 7), 7u);
-    EXPECT_EQ(platform::ReadRegDword(*key, "good dword", 7), 42u);
-    std::string text = "untouched";
-    platform::ReadRegString(text, *key, "no bytes", "default");
-    EXPECT_EQ(text, "default");
-    platform::ReadRegString(text, *key, "embedded zero", "default");
-    EXPECT_EQ(text, "a");
+    ExpectReads(*key, {{"big dword", 7, 7}, {"text", 7, 7}, {"good dword", 7, 42}},
+                {{"no bytes", "default", "default"}, {"embedded zero", "default", "a"}});
 }
 
 TEST(XTPRegistryManager, ReadingCreatesTheSectionKeys) {
@@ -169,15 +184,8 @@ TEST(XTPRegistryManager, KeyHandleFunctionsStoreTheirTypes) {
     EXPECT_EQ(Type(*key, "OpenDirType"), platform::REG_DWORD);
     EXPECT_EQ(Data(*key, "OpenDirType"), std::string("\x01\0\0\0", 4));
     EXPECT_EQ(Type(*key, "LastOpenPath1"), platform::REG_SZ);
-    EXPECT_EQ(platform::ReadRegDword(*key, "OpenDirType", 0), 1u);
-    EXPECT_EQ(platform::ReadRegDword(*key, "LastOpenPath1", 5), 5u);
-    std::string text;
-    platform::ReadRegString(text, *key, "LastOpenPath1", "");
-    EXPECT_EQ(text, "/srv/data");
-    platform::ReadRegString(text, *key, "OpenDirType", "dflt");
-    EXPECT_EQ(text, "dflt");
-    platform::ReadRegString(text, *key, "LastOpenPath2", "");
-    EXPECT_EQ(text, "");
+    ExpectReads(*key, {{"OpenDirType", 0, 1}, {"LastOpenPath1", 5, 5}},
+                {{"LastOpenPath1", "", "/srv/data"}, {"OpenDirType", "dflt", "dflt"}, {"LastOpenPath2", "", ""}});
 }
 
 TEST(XTPRegistryManager, WithoutTheApplicationNamesNothingIsStored) {

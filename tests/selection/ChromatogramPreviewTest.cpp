@@ -13,8 +13,8 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -81,13 +81,12 @@ protected:
         List()->setFocus();
         List()->setCurrentIndex(List()->model()->index(RowOf(title), 0));
     }
-    // Waits until the preview has shown what was asked for last.
+    // Waits until the preview has shown what was asked for last. The read's end reaches the
+    // preview on this thread, so nothing is shown between the look at the state and the spy.
     bool Settled() {
-        QElapsedTimer clock;
-        clock.start();
-        while (dialog.Preview()->CurrentState() == CChromatogramPreview::State::Reading && clock.elapsed() < 5000)
-            QTest::qWait(5);
-        return dialog.Preview()->CurrentState() != CChromatogramPreview::State::Reading;
+        if (dialog.Preview()->CurrentState() != CChromatogramPreview::State::Reading) return true;
+        QSignalSpy shown(dialog.Preview(), &CChromatogramPreview::shown);
+        return shown.wait(5000) && dialog.Preview()->CurrentState() != CChromatogramPreview::State::Reading;
     }
     std::string Shown() {
         const CChromatogramPreview* p = dialog.Preview();
@@ -117,12 +116,31 @@ TEST_F(ChromatogramPreviewTest, FollowsTheFocusedRow) {
         EXPECT_EQ(Shown(), "second");
         ASSERT_NE(dialog.Preview()->Plot().File(), nullptr);
         EXPECT_EQ(dialog.Preview()->Plot().File()->signal.GetSize(), 3000);
-        // The chart is drawn: the signal's colour is on the screen.
-        const QImage picture = dialog.Preview()->Chart()->grab().toImage();
+        // The chart is drawn where it belongs: pixel by pixel, the signal's colour is where the
+        // signal drawn alone in the same view puts it, and where the signal alone draws, the
+        // picture shows the signal or what is drawn over it (the peak's window and its name).
+        CAutoCtrl* control = dialog.Preview()->Chart();
+        const QImage picture = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        CAutoSeries alone = control->chart.GetSeries(kSignalSeries);  // in the view just painted
+        QImage expected = platform::MakeImage(picture.width(), picture.height());
+        {
+            platform::Surface surface(expected);
+            alone.Draw(surface, alone.rect);
+        }
+        const auto rgb = [](platform::Rgb c) { return qRgb(c.r, c.g, c.b); };
         int signalPixels = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                signalPixels += picture.pixel(x, y) == qRgb(kSignalColor.r, kSignalColor.g, kSignalColor.b);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y), e = expected.pixel(x, y);
+                if (p == rgb(kSignalColor)) {
+                    ASSERT_EQ(e, rgb(kSignalColor)) << "the signal drawn at " << x << "," << y;
+                    ++signalPixels;
+                } else if (e == rgb(kSignalColor)) {
+                    ASSERT_TRUE(p != qRgb(255, 255, 255) && p != rgb(kEthanolAreaColor) && p != rgb(kStandardAreaColor))
+                        << "the signal missing at " << x << "," << y;
+                }
+            }
+        }
         EXPECT_GT(signalPixels, 50);
 
         // Rows passed quickly: only the last one is shown.

@@ -205,7 +205,7 @@ protected:
         QTest::mouseClick(Control<QAbstractButton>(buttonId), Qt::LeftButton);
         Settle();
     }
-    void ClickFolder(const std::string& path) {
+    void ClickFolder(const std::string& path, bool settle = true) {
         auto* tree = Control<CDirTreeCtrl>(IDC_FOLDER_TREE);
         QTreeWidgetItem* found = nullptr;
         for (QTreeWidgetItemIterator it(tree); *it && !found; ++it)
@@ -213,7 +213,7 @@ protected:
         ASSERT_TRUE(found) << path;
         tree->scrollToItem(found);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found).center());
-        Settle();
+        if (settle) Settle();
     }
 
     // The list shows local dates: the zone is fixed so that they do not depend on the machine's.
@@ -423,27 +423,39 @@ TEST_F(OpenChrmDlgTest, TheOperatorWorksWhileAFileHangs) {
 }
 
 // Another folder chosen while a file of the first hangs: the first scan is dropped at once and
-// nothing it reads later reaches the list.
+// nothing it reads later reaches the list. A file of the new folder hangs too, so that the list
+// keeps taking what its scan reads until the dialog has seen the first scan end and let it go.
 TEST_F(OpenChrmDlgTest, AFolderChangeCancelsTheScanAndListsOnlyTheNewFolder) {
     Write({"old.stg", kNoon});
     Write({"old-slow.stg", kNoon});
     const std::string more = data.MakeFolder("runs/more");
     Write({"new.stg", kNoon}, more);
+    Write({"new-slow.stg", kNoon}, more);
     Remember(folder);
-    HangingReader slow("old-slow.stg");
-    dialog.SetPassportReader(slow.Reader());
+    HangingReader oldSlow("old-slow.stg"), newSlow("new-slow.stg");
+    dialog.SetPassportReader([oldRead = oldSlow.Reader(), newRead = newSlow.Reader()](
+                                 const std::string& path, chromatogram::Passport& passport) {
+        return path.find("new-slow") != std::string::npos ? newRead(path, passport) : oldRead(path, passport);
+    });
     Run(
         [&] {
             ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount() == 1; }, 10000));
             EXPECT_EQ(Files(), std::vector<std::string>{"old"});
-            ClickFolder(more);
+            ClickFolder(more, false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount() == 1; }, 10000));
             EXPECT_EQ(Files(), std::vector<std::string>{"new"});
-            EXPECT_EQ(Caption(), more);
-            slow.Release();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return slow.HungReadEnded(); }, 10000));
-            QTest::qWait(3 * 20);  // a few turns of the list's poll, had it kept the old scan
+            EXPECT_GE(dialog.CancelledScansHeld(), 1u);
+            oldSlow.Release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.CancelledScansHeld() == 0; }, 10000))
+                << "the first scan never ended";
+            EXPECT_TRUE(oldSlow.HungReadEnded());
+            EXPECT_TRUE(dialog.Scanning());
             EXPECT_EQ(Files(), std::vector<std::string>{"new"});
             EXPECT_EQ(dialog.Entries().size(), 1u);
+            newSlow.Release();
+            Settle();
+            EXPECT_EQ(Files(), (std::vector<std::string>{"new", "new-slow"}));
+            EXPECT_EQ(Caption(), more);
             Click(IDCANCEL);
         },
         false, false);
