@@ -12,6 +12,8 @@ packages=(
   # the audit trail: JSON lines (nlohmann-json, which the tests of ostrel-cli read its JSON
   # with too) chained by SHA-256 (OpenSSL libcrypto)
   nlohmann-json3-dev libssl-dev
+  # electronic signatures: the signer's password checked through Linux-PAM
+  libpam0g-dev
   # translations (lupdate, lrelease and their CMake functions)
   qt6-tools-dev qt6-l10n-tools
   # the Debian package and the checks of what it installs
