@@ -201,6 +201,9 @@ ProtocolText DescribeProtocol(const Protocol& p) {
     t.chartHeading = "Градуировочный график";
     t.signatures = {"Выполнил", "Проверил"};
     t.signatureCaptions = {"подпись", "фамилия, инициалы", "дата"};
+    // A review and an approval are both a check of someone else's work: both go into "Проверил".
+    t.signedBy.resize(t.signatures.size());
+    for (const Signature& s : p.signatures) t.signedBy[1].push_back(SignatureLine(s));
     return t;
 }
 
