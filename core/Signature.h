@@ -2,6 +2,7 @@
 
 #include "core/Message.h"
 #include "core/Register.h"
+#include "core/SignatureRecord.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,32 +21,11 @@
 // ("2026-12-11T10:15:00Z"); a time that does not read as one counts as the oldest possible.
 namespace core {
 
-enum class SignatureMeaning { Reviewed, Approved };
-
 // "reviewed", "approved": how the register, the audit trail and ostrel-cli name a meaning.
 std::string_view MeaningCode(SignatureMeaning meaning);
 std::optional<SignatureMeaning> ParseMeaning(std::string_view code);
 // "проверено", "утверждено" (translation context "Signature").
 Message MeaningMessage(SignatureMeaning meaning);
-
-struct Signature {
-    std::int64_t id = 0;        // given by the database, increasing in the order of signing
-    std::int64_t recordId = 0;  // the signed record
-    std::string user;           // login
-    std::string fullName;       // the name the account database gives (GECOS), as it was then
-    std::string time;           // UTC
-    SignatureMeaning meaning = SignatureMeaning::Reviewed;
-    std::string comment;        // the signer's, "" for none
-    std::string recordSha256;   // SHA-256 of the signed record's body, lower-case hex
-};
-
-// A signing refused for a wrong password (not for a rule, nor for PAM being unavailable).
-struct SigningFailure {
-    std::int64_t id = 0;
-    std::string user;
-    std::string time;  // UTC
-    std::int64_t recordId = 0;
-};
 
 // What the lab decides (per machine, HKEY_LOCAL_MACHINE\Software\Tarnwick\Velmora\Ostrel, the
 // section "Ostrel"; a REG_DWORD that is not 0, or a text "1"/"true"/"yes", turns a rule on).
