@@ -574,6 +574,10 @@ The calculation goes on with the previous value %1.</translation>
         <source>журнал изменений недоступен для записи</source>
         <translation>the audit trail cannot be written</translation>
     </message>
+    <message>
+        <source>журнал градуировок недоступен</source>
+        <translation>the calibration register cannot be reached</translation>
+    </message>
 </context>
 <context>
     <name>MethodWriteNotice</name>
@@ -596,6 +600,14 @@ The calculation goes on with the previous value %1.</translation>
     <message>
         <source>Отказ не удалось записать в журнал изменений.</source>
         <translation>The refusal could not be recorded in the audit trail.</translation>
+    </message>
+    <message>
+        <source>Запись не удалось внести в журнал градуировок (%1); в журнале изменений она есть и будет внесена в журнал градуировок при следующем открытии.</source>
+        <translation>The record could not be entered in the calibration register (%1); the audit trail has it, and it will be entered in the register the next time it is opened.</translation>
+    </message>
+    <message>
+        <source>Прежние записи журнала изменений не удалось внести в журнал градуировок (%1); они будут внесены при следующем открытии.</source>
+        <translation>The earlier records of the audit trail could not be entered in the calibration register (%1); they will be entered the next time it is opened.</translation>
     </message>
     <message>
         <source>Исход записи не удалось внести в журнал изменений; строка попытки в журнале есть, исход будет внесён при следующей записи.</source>
