@@ -906,5 +906,29 @@ The present method file is kept too, so the undo can itself be undone.</translat
         <source>подпись %1: подписан хеш записи %3, а не записи %2, которую она называет</source>
         <translation>signature %1: the hash signed is that of record %3, not of record %2 that it names</translation>
     </message>
+    <message>
+        <source>запись %1 подписана: %2</source>
+        <translation>record %1 signed: %2</translation>
+    </message>
+    <message>
+        <source>такой записи нет в журнале</source>
+        <translation>the register has no such record</translation>
+    </message>
+    <message>
+        <source>пароль не введён: %1</source>
+        <translation>no password given: %1</translation>
+    </message>
+    <message>
+        <source>пароль не принят (%1); неверных попыток подряд: %2 из %3</source>
+        <translation>the password was not accepted (%1); wrong passwords in a row: %2 of %3</translation>
+    </message>
+    <message>
+        <source>пароль не удалось проверить: %1</source>
+        <translation>the password could not be checked: %1</translation>
+    </message>
+    <message>
+        <source>журнал калибровок недоступен: %1</source>
+        <translation>the calibration register cannot be used: %1</translation>
+    </message>
 </context>
 </TS>
