@@ -135,6 +135,10 @@ The calculation goes on with the previous value %1.</translation>
         <translation>The protocol follows when the calculation ends.</translation>
     </message>
     <message>
+        <source>Запись в журнал — по окончании расчёта.</source>
+        <translation>The record follows when the calculation ends.</translation>
+    </message>
+    <message>
         <source>нет прав на запись</source>
         <translation>no permission to write</translation>
     </message>
@@ -508,6 +512,10 @@ The calculation goes on with the previous value %1.</translation>
         <source>Хроматограммы уровней…</source>
         <translation>Level chromatograms…</translation>
     </message>
+    <message>
+        <source>Записать в журнал</source>
+        <translation>Record in register</translation>
+    </message>
 </context>
 <context>
     <name>LevelOverlayPlot</name>
@@ -679,6 +687,14 @@ The method is unchanged.</translation>
     <message>
         <source>Коэффициент не записан: %1.</source>
         <translation>The coefficient was not written: %1.</translation>
+    </message>
+    <message>
+        <source>Градуировка не записана в журнал: %1.</source>
+        <translation>The calibration was not recorded in the register: %1.</translation>
+    </message>
+    <message>
+        <source>Градуировка записана в журнал градуировок, запись № %1.</source>
+        <translation>The calibration was recorded in the calibration register, record no. %1.</translation>
     </message>
     <message>
         <source>Записать градуировочный коэффициент в метод «%1»?
