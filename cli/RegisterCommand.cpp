@@ -2,6 +2,7 @@
 // ostrel-cli register show ID
 // ostrel-cli register verify
 // ostrel-cli register init [--print-sql]
+// ostrel-cli register sign ID --meaning reviewed|approved [--comment TEXT] [--password-fd N]
 // The lab's calibration register (core/Register.h): its records listed, one shown whole, all of
 // them checked against their hashes, and the schema made by the lab's administrator. Every
 // command but init opens the register as the program does, adding the user's audit trail lines
@@ -12,6 +13,11 @@
 #include "core/ProtocolCsv.h"
 #include "core/Register.h"
 #include "core/Settings.h"
+#include "core/Signature.h"
+#include "core/Signing.h"
+#include "platform/TerminalPassword.h"
+
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cstdio>
@@ -29,20 +35,30 @@ constexpr const char* kHelp =
     "\n"
     "  register list [--method TITLE] [--since DATE] [--csv]\n"
     "      the records, newest last, as a JSON array of {id, time, user, host, action, method,\n"
-    "      outcome, coefficient, accepted, reason, auditId, sha256}; --method keeps one method's,\n"
+    "      outcome, coefficient, accepted, reason, auditId, sha256, signatures, awaitsReview}\n"
+    "      (signatures: {id, user, fullName, time, meaning, comment}); --method keeps one method's,\n"
     "      --since those made at or after DATE (UTC, \"2026-12-01\" or \"2026-12-01T08:00:00Z\");\n"
     "      --csv prints the same as CSV with a header row (RFC 4180, CR LF)\n"
     "  register show ID\n"
-    "      the record's body: the whole calibration as recorded (JSON)\n"
+    "      the record's body: the whole calibration as recorded (JSON), with its signatures added\n"
+    "      under \"signatures\" (the record's hash is of the body without them)\n"
     "  register verify\n"
     "      checks every record: its body still has the SHA-256 stored with it and its columns say\n"
-    "      what its body says; the first changed record is named on standard error\n"
+    "      what its body says; the first changed record is named on standard error; then every\n"
+    "      signature against the hash of its record's body: each one that fails is named\n"
+    "  register sign ID --meaning reviewed|approved [--comment TEXT] [--password-fd N]\n"
+    "      signs the record as the logged-in user: the rules first (not one's own record unless the\n"
+    "      lab allows it, once per meaning, approval after another's review where the lab says so,\n"
+    "      no signing for five minutes after three wrong passwords in a row), then the password,\n"
+    "      read from the terminal without echo or as the first line of descriptor N, checked\n"
+    "      through PAM (service \"ostrel\"); prints the signature {id, record, user, fullName, time,\n"
+    "      meaning, comment, recordSha256}\n"
     "  register init [--print-sql]\n"
     "      makes the schema (on PostgreSQL with the roles ostrel_operator, who may SELECT and INSERT\n"
     "      only, and ostrel_admin, who migrates), or prints its SQL for the database's administrator\n"
     "\n"
-    "exit status: 0 done; 1 the register cannot be opened or read, no such record, or verify found\n"
-    "a changed record; 2 usage error.\n";
+    "exit status: 0 done; 1 the register cannot be opened or read, no such record, verify found\n"
+    "a changed record or a failing signature, or the signing was refused; 2 usage error.\n";
 
 std::unique_ptr<core::Register> OpenOrSay() {
     core::RegisterResult<std::unique_ptr<core::Register>> opened = core::OpenLabRegister();
@@ -53,7 +69,21 @@ std::unique_ptr<core::Register> OpenOrSay() {
     return std::move(*opened.value);
 }
 
-void WriteListedRecord(cli::JsonWriter& json, const core::RegisterRecord& r) {
+void WriteSignature(cli::JsonWriter& json, const core::Signature& s) {
+    json.BeginObject()
+        .Field("id", s.id)
+        .Field("user", s.user)
+        .Field("fullName", s.fullName)
+        .Field("time", s.time)
+        .Field("meaning", core::MeaningCode(s.meaning))
+        .Field("comment", s.comment)
+        .EndObject();
+}
+
+void WriteListedRecord(cli::JsonWriter& json, const core::RegisterRecord& r, const std::vector<core::Signature>& all) {
+    std::vector<core::Signature> signatures;
+    for (const core::Signature& s : all)
+        if (s.recordId == r.id) signatures.push_back(s);
     json.BeginObject()
         .Field("id", r.id)
         .Field("time", r.time)
@@ -67,7 +97,17 @@ void WriteListedRecord(cli::JsonWriter& json, const core::RegisterRecord& r) {
         .Field("reason", r.reason)
         .Field("auditId", r.auditId)
         .Field("sha256", r.sha256)
-        .EndObject();
+        .Key("signatures")
+        .BeginArray();
+    for (const core::Signature& signature : signatures) WriteSignature(json, signature);
+    json.EndArray().Field("awaitsReview", core::AwaitsReview(r, signatures)).EndObject();
+}
+
+std::optional<std::int64_t> RecordId(const std::string& text) {
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
+    return id;
 }
 
 std::string ListedCsv(const std::vector<core::RegisterRecord>& records) {
@@ -104,9 +144,11 @@ int List(std::span<const std::string> args) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return cli::kExitOk;
     }
+    const auto signatures = reg->Signatures({});
+    if (!signatures) return cli::Failure("cannot read the calibration register: " + signatures.error);
     cli::JsonWriter json;
     json.BeginArray();
-    for (const core::RegisterRecord& r : *records.value) WriteListedRecord(json, r);
+    for (const core::RegisterRecord& r : *records.value) WriteListedRecord(json, r, *signatures.value);
     json.EndArray();
     cli::PrintJson(json);
     return cli::kExitOk;
@@ -123,7 +165,20 @@ int Show(std::span<const std::string> args) {
     const auto found = reg->Find(id);
     if (!found) return cli::Failure("cannot read the calibration register: " + found.error);
     if (!*found.value) return cli::Failure("the register has no record " + args[0]);
-    const std::string body = (*found.value)->body + "\n";
+    const auto signatures = reg->Signatures({.recordId = id});
+    if (!signatures) return cli::Failure("cannot read the calibration register: " + signatures.error);
+    nlohmann::ordered_json shown = nlohmann::ordered_json::parse((*found.value)->body, nullptr, false);
+    if (!shown.is_object()) return cli::Failure("register record " + args[0] + " has a body that is no JSON object");
+    shown["signatures"] = nlohmann::ordered_json::array();
+    for (const core::Signature& s : *signatures.value)
+        shown["signatures"].push_back({{"id", s.id},
+                                       {"user", s.user},
+                                       {"fullName", s.fullName},
+                                       {"time", s.time},
+                                       {"meaning", std::string(core::MeaningCode(s.meaning))},
+                                       {"comment", s.comment},
+                                       {"recordSha256", s.recordSha256}});
+    const std::string body = shown.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     std::fwrite(body.data(), 1, body.size(), stdout);
     return cli::kExitOk;
 }
@@ -137,8 +192,13 @@ int Verify(std::span<const std::string> args) {
     for (const core::RegisterRecord& r : *records.value)
         if (const std::string defect = core::RecordDefect(r); !defect.empty())
             return cli::Failure("register record " + std::to_string(r.id) + " has been changed: " + defect);
-    std::printf("{\"records\": %zu, \"changed\": 0}\n", records.value->size());
-    return cli::kExitOk;
+    const auto signatures = reg->Signatures({});
+    if (!signatures) return cli::Failure("cannot read the calibration register: " + signatures.error);
+    const std::vector<core::SignatureProblem> problems = core::VerifySignatures(*records.value, *signatures.value);
+    for (const core::SignatureProblem& problem : problems) cli::Failure(core::RussianText(core::SignatureProblemMessage(problem)));
+    std::printf("{\"records\": %zu, \"changed\": 0, \"signatures\": %zu, \"failingSignatures\": %zu}\n",
+                records.value->size(), signatures.value->size(), problems.size());
+    return problems.empty() ? cli::kExitOk : cli::kExitFailed;
 }
 
 int Init(std::span<const std::string> args) {
@@ -161,8 +221,63 @@ int Init(std::span<const std::string> args) {
     return cli::kExitOk;
 }
 
+int Sign(std::span<const std::string> args) {
+    std::optional<std::int64_t> id;
+    std::optional<core::SignatureMeaning> meaning;
+    std::string comment;
+    int passwordFd = -1;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--meaning" && hasValue) {
+            meaning = core::ParseMeaning(args[++i]);
+            if (!meaning) return cli::UsageError(kName, "--meaning is reviewed or approved, not '" + args[i] + "'");
+        } else if (args[i] == "--comment" && hasValue) {
+            comment = args[++i];
+        } else if (args[i] == "--password-fd" && hasValue) {
+            const std::string& text = args[++i];
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), passwordFd);
+            if (error != std::errc() || end != text.data() + text.size() || passwordFd < 0)
+                return cli::UsageError(kName, "not a file descriptor: '" + text + "'");
+        } else if (!id && (id = RecordId(args[i]))) {
+        } else {
+            return cli::UsageError(kName, "unexpected argument to register sign: '" + args[i] + "'");
+        }
+    }
+    if (!id) return cli::UsageError(kName, "register sign needs the record's id");
+    if (!meaning) return cli::UsageError(kName, "register sign needs --meaning reviewed or approved");
+
+    const std::unique_ptr<core::Register> reg = OpenOrSay();
+    if (!reg) return cli::kExitFailed;
+    const core::Signer signer = core::CurrentSigner();
+    const core::PasswordPrompt prompt = [&](std::string* why) {
+        return passwordFd >= 0 ? platform::ReadPasswordFromDescriptor(passwordFd, why)
+                               : platform::ReadPasswordFromTerminal("Password of " + signer.login + ": ", why);
+    };
+    const core::SigningOutcome outcome =
+        core::SignRecord(*reg, {*id, *meaning, comment, "ostrel-cli"}, signer, core::ReadSigningPolicy(), prompt,
+                         core::PamPasswordVerifier(),
+                         std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    const std::string said = core::RussianText(core::SigningOutcomeMessage(outcome));
+    if (outcome.kind != core::SigningOutcome::Kind::Signed) return cli::Failure("record " + args[0] + ": " + said);
+    if (!outcome.auditWritten) cli::Failure("the signature is in the register, but its audit line could not be written");
+    const core::Signature& s = outcome.signature;
+    cli::JsonWriter json;
+    json.BeginObject()
+        .Field("id", s.id)
+        .Field("record", s.recordId)
+        .Field("user", s.user)
+        .Field("fullName", s.fullName)
+        .Field("time", s.time)
+        .Field("meaning", core::MeaningCode(s.meaning))
+        .Field("comment", s.comment)
+        .Field("recordSha256", s.recordSha256)
+        .EndObject();
+    cli::PrintJson(json);
+    return cli::kExitOk;
+}
+
 int RunRegister(std::span<const std::string> args) {
-    if (args.empty()) return cli::UsageError(kName, "expected list, show, verify or init");
+    if (args.empty()) return cli::UsageError(kName, "expected list, show, verify, init or sign");
     core::UseApplicationRegistryKey();
     const std::string& what = args[0];
     const std::span<const std::string> rest = args.subspan(1);
@@ -170,12 +285,14 @@ int RunRegister(std::span<const std::string> args) {
     if (what == "show") return Show(rest);
     if (what == "verify") return Verify(rest);
     if (what == "init") return Init(rest);
+    if (what == "sign") return Sign(rest);
     return cli::UsageError(kName, "unknown register command '" + what + "'");
 }
 
 const cli::Registrar registrar{
     {kName,
-     "register list [--method TITLE] [--since DATE] [--csv] | show ID | verify | init [--print-sql]",
+     "register list [--method TITLE] [--since DATE] [--csv] | show ID | verify | init [--print-sql] | sign ID "
+     "--meaning reviewed|approved [--comment TEXT] [--password-fd N]",
      RunRegister, kHelp}};
 
 }  // namespace

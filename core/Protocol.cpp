@@ -31,14 +31,6 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The first comma-separated field of an account record's comment: the full name, by the
-// convention of chfn and finger.
-std::string FullNameOf(const char* gecos) {
-    if (!gecos) return {};
-    const std::string field(gecos);
-    return field.substr(0, field.find(','));
-}
-
 std::string LocalTime(std::chrono::sys_seconds moment, const char* format) {
     const std::time_t t = std::chrono::system_clock::to_time_t(moment);
     std::tm local{};
@@ -133,7 +125,7 @@ ProtocolOrigin ReadProtocolOrigin() {
     }
     // The same account and login name as the audit trail's "user".
     origin.operatorLogin = platform::LoginName();
-    origin.operatorName = FullNameOf(platform::UserAccount().gecos.c_str());
+    origin.operatorName = platform::FullName(platform::UserAccount());
     origin.madeAt = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
     return origin;
 }
@@ -209,6 +201,9 @@ ProtocolText DescribeProtocol(const Protocol& p) {
     t.chartHeading = "Градуировочный график";
     t.signatures = {"Выполнил", "Проверил"};
     t.signatureCaptions = {"подпись", "фамилия, инициалы", "дата"};
+    // A review and an approval are both a check of someone else's work: both go into "Проверил".
+    t.signedBy.resize(t.signatures.size());
+    for (const Signature& s : p.signatures) t.signedBy[1].push_back(SignatureLine(s));
     return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Calc.h"
 #include "core/Quality.h"
+#include "core/Signature.h"
 
 #include <array>
 #include <chrono>
@@ -64,6 +65,9 @@ struct Protocol {
     CalibrationQuality quality;
     // The chart's calibration points and line, as the calculation left them.
     std::vector<float> pointsX, pointsY, lineX, lineY;
+    // The electronic signatures of the register record the protocol is printed for, in the order
+    // they were made; none for a calibration not yet signed (or not in the register).
+    std::vector<Signature> signatures;
 };
 
 // The protocol of `calibration` as its last ComputeCalibration left it, judged as `quality`, for
@@ -111,6 +115,9 @@ struct ProtocolText {
     std::string chartHeading;
     std::vector<std::string> signatures;  // "Выполнил", "Проверил": a line each
     std::vector<std::string> signatureCaptions;  // what goes on a line: signature, name, date
+    // For each of `signatures`, the electronic signatures that fill it (core::SignatureLine);
+    // empty where the block keeps its lines for a pen.
+    std::vector<std::vector<std::string>> signedBy;
 };
 
 ProtocolText DescribeProtocol(const Protocol& protocol);

@@ -3,6 +3,7 @@
 #include "core/MethodHistory.h"
 #include "core/RegisterSchema.h"
 #include "core/Settings.h"
+#include "core/Signature.h"
 #include "core/Sha256.h"
 #include "core/SqlConnection.h"
 #include "platform/Registry.h"
@@ -177,9 +178,82 @@ public:
         return {!rows->empty(), {}};
     }
 
+    RegisterResult<std::int64_t> InsertSignature(const Signature& s) override {
+        return InsertReturningId(
+            "INSERT INTO record_signature (record_id, login, full_name, signed_at, meaning, comment, record_sha256) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+            {s.recordId, s.user, s.fullName, s.time, std::string(MeaningCode(s.meaning)), s.comment, s.recordSha256});
+    }
+
+    RegisterResult<std::vector<Signature>> Signatures(const SignatureQuery& query) override {
+        std::string sql =
+            "SELECT id, record_id, login, full_name, signed_at, meaning, comment, record_sha256 FROM record_signature";
+        std::vector<SqlValue> params;
+        std::vector<std::string> conditions;
+        if (query.recordId != 0) {
+            params.emplace_back(query.recordId);
+            conditions.push_back("record_id = $" + std::to_string(params.size()));
+        }
+        if (!query.user.empty()) {
+            params.emplace_back(query.user);
+            conditions.push_back("login = $" + std::to_string(params.size()));
+        }
+        for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+        sql += " ORDER BY id";
+        std::string error;
+        const std::optional<std::vector<SqlRow>> rows = db_->Query(sql, params, error);
+        if (!rows) return Failed<std::vector<Signature>>(error);
+        std::vector<Signature> signatures;
+        for (const SqlRow& row : *rows) {
+            Signature s;
+            s.id = Integer(row[0]);
+            s.recordId = Integer(row[1]);
+            s.user = row[2].value_or("");
+            s.fullName = row[3].value_or("");
+            s.time = row[4].value_or("");
+            // The schema admits no other meaning.
+            s.meaning = ParseMeaning(row[5].value_or("")).value_or(SignatureMeaning::Reviewed);
+            s.comment = row[6].value_or("");
+            s.recordSha256 = row[7].value_or("");
+            signatures.push_back(std::move(s));
+        }
+        return {std::move(signatures), {}};
+    }
+
+    RegisterResult<std::int64_t> InsertSigningFailure(const SigningFailure& f) override {
+        return InsertReturningId(
+            "INSERT INTO signing_failure (login, failed_at, record_id) VALUES ($1, $2, $3) RETURNING id",
+            {f.user, f.time, f.recordId});
+    }
+
+    RegisterResult<std::vector<SigningFailure>> SigningFailures(std::string_view user) override {
+        std::string error;
+        const std::optional<std::vector<SqlRow>> rows = db_->Query(
+            "SELECT id, login, failed_at, record_id FROM signing_failure WHERE login = $1 ORDER BY id",
+            {std::string(user)}, error);
+        if (!rows) return Failed<std::vector<SigningFailure>>(error);
+        std::vector<SigningFailure> failures;
+        for (const SqlRow& row : *rows)
+            failures.push_back({Integer(row[0]), row[1].value_or(""), row[2].value_or(""), Integer(row[3])});
+        return {std::move(failures), {}};
+    }
+
     SqlConnection& Connection() { return *db_; }
 
 private:
+    // One INSERT … RETURNING id in a transaction of its own.
+    RegisterResult<std::int64_t> InsertReturningId(const char* sql, const std::vector<SqlValue>& params) {
+        std::string error;
+        if (!db_->BeginWrite(error)) return Failed<std::int64_t>(error);
+        const std::optional<std::vector<SqlRow>> rows = db_->Query(sql, params, error);
+        if (!rows || rows->empty() || !db_->Commit(error)) {
+            if (rows && rows->empty()) error = "the row was not stored";
+            db_->Rollback();
+            return Failed<std::int64_t>(error);
+        }
+        return {Integer(rows->front()[0]), {}};
+    }
+
     RegisterResult<std::vector<RegisterRecord>> Records(const std::string& sql, const std::vector<SqlValue>& params) {
         std::string error;
         const std::optional<std::vector<SqlRow>> rows = db_->Query(sql, params, error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SignatureRecord.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +80,12 @@ struct RegisterQuery {
     std::size_t limit = 0;  // 0 for no limit
 };
 
+// What Signatures selects: every signature, or those of one record or of one signer.
+struct SignatureQuery {
+    std::int64_t recordId = 0;  // 0 for every record
+    std::string user{};         // "" for every signer
+};
+
 // One point of a method's trend: an accepted calibration whose average was written.
 struct TrendSample {
     std::int64_t id = 0;
@@ -116,6 +124,17 @@ public:
     // Whether a record with this audit line id is there (the import of the audit trail is
     // idempotent by it).
     virtual RegisterResult<bool> HasAuditId(std::string_view auditId) = 0;
+
+    // Adds a signature of a record (its id is made here). The database refuses a second one of
+    // the same record with the same meaning, and one of a record it does not have. The new id.
+    virtual RegisterResult<std::int64_t> InsertSignature(const Signature& signature) = 0;
+    // The signatures that match, oldest first.
+    virtual RegisterResult<std::vector<Signature>> Signatures(const SignatureQuery& query) = 0;
+
+    // Adds a refused password (core/Signature.h locks a user's signing by them). The new id.
+    virtual RegisterResult<std::int64_t> InsertSigningFailure(const SigningFailure& failure) = 0;
+    // The user's refused passwords, oldest first.
+    virtual RegisterResult<std::vector<SigningFailure>> SigningFailures(std::string_view user) = 0;
 
     virtual const RegisterLocation& Location() const = 0;
 };

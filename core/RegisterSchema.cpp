@@ -48,6 +48,33 @@ const std::vector<RegisterMigration>& RegisterMigrations() {
          "{keep_unchanged calibration_record}\n"
          "{operators calibration_record SELECT, INSERT}\n"
          "{operators register_schema SELECT}\n"},
+        // Electronic signatures of records and the refused passwords that lock a user's signing.
+        // A record is signed once per meaning: the unique key holds that against two workstations
+        // signing at the same moment.
+        {2,
+         "CREATE TABLE record_signature (\n"
+         "  id {id},\n"
+         "  record_id BIGINT NOT NULL REFERENCES calibration_record (id),\n"
+         "  login TEXT NOT NULL,\n"
+         "  full_name TEXT NOT NULL,\n"
+         "  signed_at TEXT NOT NULL,\n"
+         "  meaning TEXT NOT NULL CHECK (meaning IN ('reviewed', 'approved')),\n"
+         "  comment TEXT NOT NULL,\n"
+         "  record_sha256 TEXT NOT NULL,\n"
+         "  UNIQUE (record_id, meaning)\n"
+         ");\n"
+         "CREATE INDEX record_signature_login ON record_signature (login, id);\n"
+         "{keep_unchanged record_signature}\n"
+         "{operators record_signature SELECT, INSERT}\n"
+         "CREATE TABLE signing_failure (\n"
+         "  id {id},\n"
+         "  login TEXT NOT NULL,\n"
+         "  failed_at TEXT NOT NULL,\n"
+         "  record_id BIGINT NOT NULL\n"
+         ");\n"
+         "CREATE INDEX signing_failure_login ON signing_failure (login, id);\n"
+         "{keep_unchanged signing_failure}\n"
+         "{operators signing_failure SELECT, INSERT}\n"},
     };
     return migrations;
 }

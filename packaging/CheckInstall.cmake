@@ -24,7 +24,8 @@ set(expected
   usr/share/bash-completion/completions/ostrel-cli
   usr/share/doc/ostrel/copyright
   usr/share/doc/ostrel/changelog.gz
-  usr/share/lintian/overrides/ostrel)
+  usr/share/lintian/overrides/ostrel
+  etc/pam.d/ostrel)
 foreach(size 16 22 24 32 48 64 128 256 512)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/ostrel.png)
 endforeach()

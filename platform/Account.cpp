@@ -23,6 +23,8 @@ AccountRecord UserAccount() {
     return account;
 }
 
+std::string FullName(const AccountRecord& account) { return account.gecos.substr(0, account.gecos.find(',')); }
+
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
     const std::string home = UserAccount().home;

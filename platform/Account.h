@@ -17,6 +17,10 @@ struct AccountRecord {
 };
 AccountRecord UserAccount();
 
+// The full name of an account record: the first comma-separated field of its GECOS (the
+// convention of chfn and finger); "" when there is none.
+std::string FullName(const AccountRecord& account);
+
 // $HOME when it is an absolute path, else the account's home folder when that is one; "" when
 // neither is.
 std::string HomeFolder();

@@ -401,23 +401,42 @@ private:
                 }};
     }
 
-    // A line per signature: its name, then lines for the signature, the name and the date with
-    // their captions under them.
+    // A row per signature block: its name, then lines for the signature, the name and the date
+    // with their captions under them; or, for a block signed electronically, its signatures' lines.
     Block Signatures() const {
         const QFont font = Font(kTextSize, true);
+        const QFont signedFont = Font(kTextSize);
         const QFont captionFont = Font(kCaptionSize);
         const QFontMetricsF metrics(font, &device_);
         double labelWidth = 0;
         for (const std::string& label : text_.signatures) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(Q(label)));
-        const double rowHeight = units_.Pt(kSignatureRowHeight);
-        const double height = text_.signatures.size() * rowHeight;
+        const double gap = units_.Pt(kFieldGap);
+        const double signedWidth = std::max(0.0, width_ - labelWidth - gap);
+        std::vector<QStringList> signedLines(text_.signatures.size());
+        std::vector<double> rowHeights;
+        double height = 0;
+        for (std::size_t row = 0; row < text_.signatures.size(); ++row) {
+            if (row < text_.signedBy.size())
+                for (const std::string& line : text_.signedBy[row])
+                    signedLines[row] += Wrap(Printable(line), signedFont, &device_, signedWidth, kFieldLines);
+            const double signedHeight = signedLines[row].size() * LineHeight(signedFont) + units_.Pt(kHeadingGap);
+            rowHeights.push_back(std::max(units_.Pt(kSignatureRowHeight), signedHeight));
+            height += rowHeights.back();
+        }
         return {height, [=, this](QPainter& painter, double top) {
-                    const double gap = units_.Pt(kFieldGap);
                     double y = top;
-                    for (const std::string& label : text_.signatures) {
+                    for (std::size_t row = 0; row < text_.signatures.size(); ++row) {
+                        const std::string& label = text_.signatures[row];
+                        const double rowHeight = rowHeights[row];
+                        painter.setPen(Qt::black);
+                        if (!signedLines[row].isEmpty()) {
+                            DrawLines(painter, {Q(label)}, font, 0, y, labelWidth);
+                            DrawLines(painter, signedLines[row], signedFont, labelWidth + gap, y, signedWidth);
+                            y += rowHeight;
+                            continue;
+                        }
                         // The line sits a little above the row's foot, its caption below it.
                         const double lineY = y + rowHeight - LineHeight(captionFont) - units_.Pt(kHeadingGap);
-                        painter.setPen(Qt::black);
                         DrawLines(painter, {Q(label)}, font, 0, lineY - metrics.ascent(), labelWidth);
                         double x = labelWidth + gap;
                         for (std::size_t i = 0; i < std::size(kSignatureWidths); ++i) {

@@ -31,6 +31,8 @@ echo "check-package: the installed programs"
 /usr/bin/ostrel --version
 man -w ostrel-cli | grep -qx /usr/share/man/man1/ostrel-cli.1.gz
 desktop-file-validate /usr/share/applications/com.tarnwick.ostrel.desktop
+# The signatures' PAM service is a conffile: the lab's own change of it survives an upgrade.
+dpkg-query -W -f='${Conffiles}\n' ostrel | grep -q '^ */etc/pam.d/ostrel '
 
 # The demo calibration computed by the installed ostrel-cli is the build tree's, to the byte.
 build/tools/ostrel-demo "$work/demo" >/dev/null

@@ -15,6 +15,8 @@ packages=(
   # the calibration register: a SQLite file or the lab's PostgreSQL database; the server and
   # pg_virtualenv for the register's tests
   libsqlite3-dev libpq-dev postgresql-15 postgresql-common
+  # electronic signatures: the signer's password checked through Linux-PAM
+  libpam0g-dev
   # translations (lupdate, lrelease and their CMake functions)
   qt6-tools-dev qt6-l10n-tools
   # the Debian package and the checks of what it installs

@@ -888,4 +888,67 @@ The present method file is kept too, so the undo can itself be undone.</translat
         <translation>the file is damaged</translation>
     </message>
 </context>
+<context>
+    <name>Signature</name>
+    <message>
+        <source>проверено</source>
+        <translation>reviewed</translation>
+    </message>
+    <message>
+        <source>утверждено</source>
+        <translation>approved</translation>
+    </message>
+    <message>
+        <source>запись сделана вами: подписать её должен другой сотрудник</source>
+        <translation>you made this record: someone else must sign it</translation>
+    </message>
+    <message>
+        <source>запись уже подписана с этим значением</source>
+        <translation>the record is already signed with this meaning</translation>
+    </message>
+    <message>
+        <source>утвердить можно только запись, которую проверил другой сотрудник</source>
+        <translation>only a record that someone else has reviewed can be approved</translation>
+    </message>
+    <message>
+        <source>после трёх неверных паролей подряд подпись недоступна до %1</source>
+        <translation>after three wrong passwords in a row signing is unavailable until %1</translation>
+    </message>
+    <message>
+        <source>подпись %1: подписанной записи %2 нет в журнале</source>
+        <translation>signature %1: the signed record %2 is not in the register</translation>
+    </message>
+    <message>
+        <source>подпись %1: запись %2 изменена после подписания</source>
+        <translation>signature %1: record %2 was changed after it was signed</translation>
+    </message>
+    <message>
+        <source>подпись %1: подписан хеш записи %3, а не записи %2, которую она называет</source>
+        <translation>signature %1: the hash signed is that of record %3, not of record %2 that it names</translation>
+    </message>
+    <message>
+        <source>запись %1 подписана: %2</source>
+        <translation>record %1 signed: %2</translation>
+    </message>
+    <message>
+        <source>такой записи нет в журнале</source>
+        <translation>the register has no such record</translation>
+    </message>
+    <message>
+        <source>пароль не введён: %1</source>
+        <translation>no password given: %1</translation>
+    </message>
+    <message>
+        <source>пароль не принят (%1); неверных попыток подряд: %2 из %3</source>
+        <translation>the password was not accepted (%1); wrong passwords in a row: %2 of %3</translation>
+    </message>
+    <message>
+        <source>пароль не удалось проверить: %1</source>
+        <translation>the password could not be checked: %1</translation>
+    </message>
+    <message>
+        <source>журнал калибровок недоступен: %1</source>
+        <translation>the calibration register cannot be used: %1</translation>
+    </message>
+</context>
 </TS>

@@ -173,6 +173,55 @@ TEST(ProtocolPdf, DemoProfileOnOneA4PageWithEveryFigureNameAndHash) {
     EXPECT_TRUE(fs::exists(folder + "/protocol.png"));
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// A record reviewed and approved: "Проверил" holds the two signatures instead of its pen lines,
+// which "Выполнил" keeps; a long name wraps within the page without overlapping anything.
+TEST(ProtocolPdf, SignedRecordFillsTheCheckedBlockWithItsSignatures) {
+    fixtures::SettingsHome home;
+    fixtures::TempDir dir;
+    const fixtures::DemoProfile demo = fixtures::WriteDemoProfile(dir.Path() + "/demo");
+    ::setenv("XDG_CONFIG_HOME", demo.userConfig.c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", demo.machineConfig.c_str(), 1);
+    core::Calibration c;
+    const std::string method = core::LoadSettings(c);
+    c.ComputeCalibration();
+    core::ProtocolOrigin origin = core::ReadProtocolOrigin();
+    origin.madeAt = std::chrono::sys_seconds(std::chrono::seconds(kProtocolMoment));
+    core::Protocol protocol = core::MakeProtocol(c, core::JudgeCalibration(c, core::ReadMaxSpread()), method, origin);
+
+    const auto signature = [](const char* login, const char* name, core::SignatureMeaning meaning, std::int64_t at) {
+        core::Signature s;
+        s.user = login;
+        s.fullName = name;
+        s.meaning = meaning;
+        s.time = core::UtcTimeText(std::chrono::sys_seconds(std::chrono::seconds(at)));
+        return s;
+    };
+    protocol.signatures = {
+        signature("petrov", "Петров Пётр Петрович", core::SignatureMeaning::Reviewed, kProtocolMoment + 3600),
+        signature("sidorova", "Сидорова-Константинопольская Александра Вениаминовна, заведующая лабораторией",
+                  core::SignatureMeaning::Approved, kProtocolMoment + 7200),
+    };
+    const std::string pdf = dir.Path() + "/signed.pdf";
+    ASSERT_EQ(WriteProtocolPdf(pdf, protocol), std::nullopt);
+    const std::string text = Squeezed(fixtures::PdfText(pdf));
+    for (const core::Signature& s : protocol.signatures)
+        EXPECT_NE(text.find(core::SignatureLine(s)), std::string::npos) << core::SignatureLine(s) << "\n" << text;
+    EXPECT_EQ(Occurrences(text, "фамилия, инициалы"), 1u) << text;
+    ExpectNoOverlappingWords(pdf);
+
+    protocol.signatures.clear();
+    ASSERT_EQ(WriteProtocolPdf(pdf, protocol), std::nullopt);
+    const std::string unsigned_ = Squeezed(fixtures::PdfText(pdf));
+    EXPECT_EQ(Occurrences(unsigned_, "фамилия, инициалы"), 2u);
+    EXPECT_EQ(unsigned_.find("Подписано электронно"), std::string::npos);
+}
+
 // Levels 0, 3 and 4 without a chromatogram, level 2 a file that is no chromatogram, level 1 one
 // with long names; no ethanol mass, so no coefficient and figures that do not exist.
 TEST(ProtocolPdf, MissingLevelsLongNamesAndMissingFiguresStillRenderWithoutOverlap) {
