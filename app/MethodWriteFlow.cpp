@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 
 #include "app/MessageBoxes.h"
+#include "app/OffWindowThread.h"
 #include "app/Translated.h"
 #include "core/Calc.h"
 #include "core/MethodFile.h"
@@ -180,53 +181,96 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool fieldsAcceptable,
-                           const core::Calibration& calibration, const core::CalibrationQuality& quality) {
+                           const core::Calibration& calibration, const core::CalibrationQuality& quality,
+                           std::function<void()> done) {
     if (const QString refusal = SaveRefusal(title, fieldsAcceptable, calibration); !refusal.isEmpty()) {
         Tell(parent, ChoiceBox::Icon::Warning, MethodWriteTexts::tr("Коэффициент не записан: %1.").arg(refusal));
+        if (done) done();
         return;
     }
-    const double coefficient = calibration.averageCoefficient;
-    const QString question =
-        MethodWriteTexts::tr(
-            "Записать градуировочный коэффициент в метод «%1»?\n\nФайл метода: %2\nСейчас в методе: %3\n"
-            "Будет записано: %4\n\n")
-            .arg(Utf8(title), Utf8(core::MethodFilePath(title)), Stored(core::ReadStoredCoefficient(title)),
-                 ExactNumber(coefficient)) +
-        Verdict(quality);
-    if (!Confirm(parent, quality.accepted ? ChoiceBox::Icon::Question : ChoiceBox::Icon::Warning, question,
-                 MethodWriteTexts::tr("Записать"), MethodWriteTexts::tr("Не записывать"), quality.accepted))
-        return;
-    const core::MethodWriteReport report =
-        core::SaveCoefficient(title, coefficient, core::WriteOrigin{kProgram, &calibration, &quality});
-    TellOutcome(parent, report, MethodWriteTexts::tr("Коэффициент записан в метод «%1»."),
-                MethodWriteTexts::tr("Коэффициент не записан в метод «%1»"));
+    // What is written is what the operator confirmed: the calibration as it is now, kept apart
+    // from the dialog, which may calculate again while the method is read and written.
+    struct Write {
+        std::string title;
+        core::Calibration calibration;
+        core::CalibrationQuality quality;
+    };
+    auto write = std::make_shared<const Write>(Write{title, calibration, quality});
+    const QString path = Utf8(core::MethodFilePath(title));
+    RunOffWindowThread(
+        [title] { return core::ReadStoredCoefficient(title); },
+        [window = QPointer<QWidget>(parent), write, path, done](core::StoredCoefficient stored) {
+            const double coefficient = write->calibration.averageCoefficient;
+            const QString question =
+                MethodWriteTexts::tr(
+                    "Записать градуировочный коэффициент в метод «%1»?\n\nФайл метода: %2\nСейчас в методе: %3\n"
+                    "Будет записано: %4\n\n")
+                    .arg(Utf8(write->title), path, Stored(stored), ExactNumber(coefficient)) +
+                Verdict(write->quality);
+            if (!window || !Confirm(window, write->quality.accepted ? ChoiceBox::Icon::Question : ChoiceBox::Icon::Warning,
+                                    question, MethodWriteTexts::tr("Записать"), MethodWriteTexts::tr("Не записывать"),
+                                    write->quality.accepted)) {
+                if (done) done();
+                return;
+            }
+            RunOffWindowThread(
+                [write, coefficient] {
+                    return core::SaveCoefficient(write->title, coefficient,
+                                                 core::WriteOrigin{kProgram, &write->calibration, &write->quality});
+                },
+                [window, done](core::MethodWriteReport report) {
+                    if (window)
+                        TellOutcome(window, report, MethodWriteTexts::tr("Коэффициент записан в метод «%1»."),
+                                    MethodWriteTexts::tr("Коэффициент не записан в метод «%1»"));
+                    if (done) done();
+                });
+        });
 }
 
-void UndoLastMethodWrite(QWidget* parent, const std::string& title) {
+void UndoLastMethodWrite(QWidget* parent, const std::string& title, std::function<void()> done) {
     if (const QString refusal = NoMethod(title); !refusal.isEmpty()) {
         Tell(parent, ChoiceBox::Icon::Warning, MethodWriteTexts::tr("Отменять нечего: %1.").arg(refusal));
+        if (done) done();
         return;
     }
     const std::vector<core::KeptCopy> copies = core::ListKeptCopies(title);
     if (copies.empty()) {
         Tell(parent, ChoiceBox::Icon::Information,
              MethodWriteTexts::tr("Отменять нечего: копий метода «%1» до записи в него нет.").arg(Utf8(title)));
+        if (done) done();
         return;
     }
-    const core::KeptCopy& newest = copies.back();
-    const QString question =
-        MethodWriteTexts::tr(
-            "Отменить последнюю запись в метод «%1»?\n\nМетод будет возвращён к копии, сохранённой %2:\n%3\n"
-            "Сейчас в методе: %4\nПосле отмены: %5\n\nНынешний файл метода тоже будет сохранён, так что "
-            "отмену можно отменить.")
-            .arg(Utf8(title), CopyTime(newest.stamp), Utf8(newest.path), Stored(core::ReadStoredCoefficient(title)),
-                 Stored(core::StoredCoefficientOf(ReadFile(newest.path))));
-    if (!Confirm(parent, ChoiceBox::Icon::Question, question, MethodWriteTexts::tr("Вернуть копию"), MethodWriteTexts::tr("Отмена"),
-                 false))
-        return;
-    const core::MethodWriteReport report = core::RestoreMethod(title, newest.path, core::WriteOrigin{kProgram});
-    TellOutcome(parent, report, MethodWriteTexts::tr("Метод «%1» возвращён к копии от ") + CopyTime(newest.stamp) + ".",
-                MethodWriteTexts::tr("Запись в метод «%1» не отменена"));
+    const core::KeptCopy newest = copies.back();
+    struct Coefficients {
+        core::StoredCoefficient now, after;
+    };
+    RunOffWindowThread(
+        [title, newest] {
+            return Coefficients{core::ReadStoredCoefficient(title), core::StoredCoefficientOf(ReadFile(newest.path))};
+        },
+        [window = QPointer<QWidget>(parent), title, newest, done](Coefficients coefficients) {
+            const QString question =
+                MethodWriteTexts::tr(
+                    "Отменить последнюю запись в метод «%1»?\n\nМетод будет возвращён к копии, сохранённой %2:\n%3\n"
+                    "Сейчас в методе: %4\nПосле отмены: %5\n\nНынешний файл метода тоже будет сохранён, так что "
+                    "отмену можно отменить.")
+                    .arg(Utf8(title), CopyTime(newest.stamp), Utf8(newest.path), Stored(coefficients.now),
+                         Stored(coefficients.after));
+            if (!window || !Confirm(window, ChoiceBox::Icon::Question, question, MethodWriteTexts::tr("Вернуть копию"),
+                                    MethodWriteTexts::tr("Отмена"), false)) {
+                if (done) done();
+                return;
+            }
+            RunOffWindowThread([title, newest] { return core::RestoreMethod(title, newest.path, core::WriteOrigin{kProgram}); },
+                               [window, newest, done](core::MethodWriteReport report) {
+                                   if (window)
+                                       TellOutcome(window, report,
+                                                   MethodWriteTexts::tr("Метод «%1» возвращён к копии от ") +
+                                                       CopyTime(newest.stamp) + ".",
+                                                   MethodWriteTexts::tr("Запись в метод «%1» не отменена"));
+                                   if (done) done();
+                               });
+        });
 }
 
 void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& title, bool fieldsAcceptable,
@@ -238,8 +282,6 @@ void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& t
         return;
     }
     if (button) button->setEnabled(false);
-    // The continuation is made here, on the window's thread; the worker only moves it into the
-    // event queue of the application, which outlives every window.
     auto tell = [window = QPointer<QWidget>(parent), button = QPointer<QPushButton>(button),
                  done = std::move(done)](const core::MethodWriteReport& report) {
         if (button) button->setEnabled(true);
@@ -256,12 +298,10 @@ void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& t
         }
         if (done) done();
     };
-    std::thread([title, calibration = std::make_shared<const core::Calibration>(calibration),
-                 quality = std::make_shared<const core::CalibrationQuality>(quality), tell = std::move(tell)]() mutable {
-        core::MethodWriteReport report =
-            core::RecordCalibration(title, core::WriteOrigin{kProgram, calibration.get(), quality.get()});
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [tell = std::move(tell), report = std::move(report)] { tell(report); },
-            Qt::QueuedConnection);
-    }).detach();
+    RunOffWindowThread(
+        [title, calibration = std::make_shared<const core::Calibration>(calibration),
+         quality = std::make_shared<const core::CalibrationQuality>(quality)] {
+            return core::RecordCalibration(title, core::WriteOrigin{kProgram, calibration.get(), quality.get()});
+        },
+        std::move(tell));
 }

@@ -25,13 +25,22 @@ class QWidget;
 //     calibration that is not accepted it warns plainly and its default button writes nothing;
 //   - then the outcome is told: written (old → new, and where the method was kept), or exactly
 //     why nothing was written.
+// The method folder may be a share that does not answer, and the register a database across the
+// network: the stored coefficient is read and the method written on threads of their own, never
+// the window's; the confirmation and the outcome come on the window's thread when each has
+// ended. What is written is the calibration as it was when asked (a copy), not what the dialog
+// shows by then. `done`, when given, is called on the window's thread once it is all over
+// (refused, declined or told), also when `parent` has gone meanwhile; the dialog keeps its write
+// buttons disabled until then.
 void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool fieldsAcceptable,
-                           const core::Calibration& calibration, const core::CalibrationQuality& quality);
+                           const core::Calibration& calibration, const core::CalibrationQuality& quality,
+                           std::function<void()> done = {});
 
 // Puts the newest kept copy of the method `title` back, after a confirmation that names the copy
 // and the coefficient now and after; tells the outcome. The restore keeps the present method
-// too, so it can itself be undone.
-void UndoLastMethodWrite(QWidget* parent, const std::string& title);
+// too, so it can itself be undone. Reads and writes off the window's thread, and calls `done`,
+// as SaveToMethodConfirmed does.
+void UndoLastMethodWrite(QWidget* parent, const std::string& title, std::function<void()> done = {});
 
 // "Записать в журнал": enters the calibration in the lab's register without writing any method
 // (a check calibration), the method `title` ("" when none is chosen) named in the record. Refused

@@ -451,7 +451,11 @@ void CCalibrationDlg::RunAfterPass(AfterPass action) {
     afterPass_ = AfterPass::Nothing;
     switch (action) {
         case AfterPass::SaveToMethod:
-            SaveToMethodConfirmed(this, SelectedMethodTitle(), FieldsAcceptable(), calibration_, quality_);
+            BeginWrite();
+            SaveToMethodConfirmed(this, SelectedMethodTitle(), FieldsAcceptable(), calibration_, quality_,
+                                  [dialog = QPointer<CCalibrationDlg>(this)] {
+                                      if (dialog) dialog->EndWrite();
+                                  });
             break;
         case AfterPass::Protocol:
             OfferProtocol(this, calibration_, quality_, SelectedMethodTitle(), FieldsAcceptable());
@@ -466,7 +470,24 @@ void CCalibrationDlg::RunAfterPass(AfterPass action) {
 
 void CCalibrationDlg::OnUndoMethodWrite() {
     ReportLeftField();
-    UndoLastMethodWrite(this, SelectedMethodTitle());
+    BeginWrite();
+    UndoLastMethodWrite(this, SelectedMethodTitle(), [dialog = QPointer<CCalibrationDlg>(this)] {
+        if (dialog) dialog->EndWrite();
+    });
+}
+
+// One method change at a time: "Сохранить в метод" and "Отменить запись" stay disabled from the
+// press until its outcome has been told. Closing meanwhile waits for the outcome, so that the
+// operator learns what became of the method.
+void CCalibrationDlg::BeginWrite() {
+    ++writes_;
+    for (const int id : {IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE}) gui::FindControl<QWidget>(this, id)->setEnabled(false);
+}
+
+void CCalibrationDlg::EndWrite() {
+    if (--writes_ > 0) return;
+    for (const int id : {IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE}) gui::FindControl<QWidget>(this, id)->setEnabled(true);
+    if (const std::optional<int> result = std::exchange(closeAfterWrite_, std::nullopt)) Close(*result);
 }
 
 std::string CCalibrationDlg::SelectedMethodTitle() const {
@@ -484,6 +505,10 @@ void CCalibrationDlg::accept() { Close(QDialog::Accepted); }
 void CCalibrationDlg::reject() { Close(QDialog::Rejected); }
 
 void CCalibrationDlg::Close(int result) {
+    if (Writing()) {
+        closeAfterWrite_ = result;
+        return;
+    }
     leftField_ = nullptr;  // the closing's own message speaks for a field just left
     if (NumberField* field = FirstFieldWithoutNumber()) {
         ShowNotANumber(*field);

@@ -92,6 +92,8 @@ public:
     // Whether the method folder is still being listed (off the window's thread: it may be a share
     // that does not answer). Meanwhile the list, "Сохранить в метод" and "Отменить запись" wait.
     bool ListingMethods() const { return listingMethods_; }
+    // Whether a method write or undo is under way (from the press until its outcome was told).
+    bool Writing() const { return writes_ > 0; }
 
     // "Закрыть" accepts, Esc and the window's close button reject: both close as described above.
     void accept() override;
@@ -137,6 +139,8 @@ private:
     void OpenLevelOverlay();
     void OnSaveToMethod();
     void OnUndoMethodWrite();
+    void BeginWrite();
+    void EndWrite();
     void OnFieldEdited();
     // The one way to close, whatever asked: refuses with a field that holds no number.
     void Close(int result);
@@ -201,6 +205,8 @@ private:
     bool calculating_ = false;  // a pass has begun whose figures are not shown yet
     std::string storedMethodTitle_;
     bool listingMethods_ = false;
+    int writes_ = 0;
+    std::optional<int> closeAfterWrite_;  // a close asked for while a write was under way
     bool showingInputs_ = false;  // the fields change by the dialog's own hand: not an edit
     NumberField* leftField_ = nullptr;  // left with no number; its message is still to come
     bool waitingForRelease_ = false;    // the message waits for the mouse button to come up

@@ -121,6 +121,34 @@ TEST(BackgroundCalculation, TheProtocolReadsTheFilesAfreshOffTheWindowsThread) {
     EXPECT_EQ(log.boxes[0].buttons.size(), 3) << "the protocol's question";
 }
 
+// The method file on a share that stopped answering: "Сохранить в метод" reads the coefficient it
+// holds off the window's thread, its buttons wait disabled, closing waits for the outcome, and the
+// confirmation comes once the share answers.
+TEST(BackgroundCalculation, TheMethodWriteWaitsForTheMethodFileOffTheWindowsThread) {
+    auto profile = Profile::Demo();
+    MessageLog log;
+    log.answer = [](const ChoiceBox&) { return 1; };  // "Не записывать"
+    Driver d;
+    const std::string method = profile->demo.MethodFile(profile->demo.methodTitle);
+    fixtures::StalledReads stall(method);
+    QTest::mouseClick(d.Control<QPushButton>(IDC_SAVE_TO_METHOD), Qt::LeftButton);
+    ASSERT_TRUE(stall.WaitForWaiting(1)) << "the stored coefficient was not read";
+    QApplication::processEvents();
+    EXPECT_TRUE(log.boxes.empty());
+    EXPECT_TRUE(d.dialog->Writing());
+    EXPECT_FALSE(d.Control<QPushButton>(IDC_SAVE_TO_METHOD)->isEnabled());
+    EXPECT_FALSE(d.Control<QPushButton>(IDC_UNDO_METHOD_WRITE)->isEnabled());
+    d.dialog->accept();
+    EXPECT_TRUE(d.dialog->isVisible()) << "closing waits for the write's outcome";
+    stall.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.dialog->isVisible(); }, 10000));
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_NE(log.Box(0).find("Записать градуировочный коэффициент в метод «" + profile->demo.methodTitle + "»?"),
+              std::string::npos)
+        << log.Box(0);
+    EXPECT_EQ(fixtures::ReadFileBytes(method), fixtures::DemoEthanolMethod()) << "declined: the method is as it was";
+}
+
 // A pass superseded while it reads is never shown: with the first pass stalled on level 1 and
 // the second on the file chosen for level 2, releasing the first shows nothing until the second
 // has ended.

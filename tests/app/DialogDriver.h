@@ -112,7 +112,7 @@ public:
     // ended within `timeoutMs`.
     bool Settle(int timeoutMs = 10000) const {
         const bool ended =
-            QTest::qWaitFor([this] { return !dialog->Calculating() && !dialog->ListingMethods(); }, timeoutMs);
+            QTest::qWaitFor([this] { return !dialog->Calculating() && !dialog->ListingMethods() && !dialog->Writing(); }, timeoutMs);
         QApplication::processEvents();
         return ended;
     }
