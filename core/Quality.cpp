@@ -3,8 +3,6 @@
 #include "core/NumberText.h"
 #include "core/ReadFailureMessage.h"
 #include "core/Settings.h"
-#include "platform/Registry.h"
-#include "platform/XTPRegistryManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,14 +219,7 @@ namespace {
 
 // A limit of the lab: a per-machine string holding a positive number, else `fallback`.
 double ReadLimit(const char* valueName, double fallback) {
-    const std::string application = platform::ApplicationKeyPath();
-    if (application.empty()) return fallback;
-    const std::optional<platform::RegistryKey> key = platform::RegistryKey::Open(
-        platform::RootKey::LocalMachine, application + "\\" + kSettingsSection, platform::RegistryKey::Access::Read);
-    if (!key) return fallback;
-    std::string text;
-    platform::ReadRegString(text, *key, valueName, "");
-    const std::optional<double> limit = ParseNumber(text);
+    const std::optional<double> limit = ParseNumber(ReadMachineString(valueName));
     return limit && *limit > 0 ? *limit : fallback;
 }
 
