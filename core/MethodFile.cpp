@@ -109,6 +109,8 @@ Message MethodFaultMessage(MethodFault fault) {
     case MethodFault::BackupFailed: return text(QT_TRANSLATE_NOOP("MethodFault", "не удалось сохранить копию метода"));
     case MethodFault::AuditUnavailable:
         return text(QT_TRANSLATE_NOOP("MethodFault", "журнал изменений недоступен для записи"));
+    case MethodFault::RegisterUnavailable:
+        return text(QT_TRANSLATE_NOOP("MethodFault", "журнал градуировок недоступен"));
     }
     return Message::Data("?");
 }
@@ -130,6 +132,7 @@ std::string MethodFaultCode(MethodFault fault) {
     case MethodFault::NoKeptCopy: return "no-kept-copy";
     case MethodFault::BackupFailed: return "backup-failed";
     case MethodFault::AuditUnavailable: return "audit-unavailable";
+    case MethodFault::RegisterUnavailable: return "register-unavailable";
     }
     return "?";
 }

@@ -38,6 +38,7 @@ enum class MethodFault {
     NoKeptCopy,           // a restore found no kept copy of the method, or could not read it
     BackupFailed,         // the copy of the method could not be kept, so nothing was written
     AuditUnavailable,     // the audit trail could not be written, so nothing was written
+    RegisterUnavailable,  // the calibration register could not be reached, so nothing was written
 };
 
 // What the operator is told ("нет записи этанола"), in the translation context "MethodFault";

@@ -3,9 +3,11 @@
 #include "chromatogram/Passport.h"
 #include "core/AuditLog.h"
 #include "core/Calc.h"
+#include "core/CalibrationRecord.h"
 #include "core/FileIo.h"
 #include "core/MethodHistory.h"
 #include "core/Quality.h"
+#include "core/Register.h"
 #include "core/Sha256.h"
 #include "core/WriteSteps.h"
 #include "platform/Account.h"
@@ -22,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -84,9 +87,16 @@ std::string NewId() {
     return text;
 }
 
+// The account's full name: the first field of its GECOS ("Иванова Анна,,," -> "Иванова Анна").
+std::string FullName() {
+    const std::string gecos = platform::UserAccount().gecos;
+    return gecos.substr(0, gecos.find(','));
+}
+
 Json Header(const WriteOrigin& origin, const char* action) {
     return Json{{"time", IsoTime(std::chrono::floor<std::chrono::seconds>(Now()), true)},
                 {"user", platform::LoginName()},
+                {"fullName", FullName()},
                 {"host", HostName()},
                 {"version", ProgramVersion()},
                 {"program", origin.program},
@@ -101,7 +111,12 @@ Json LevelsRecord(const Calibration& calibration) {
                    {"path", level.path},
                    {"sha256", nullptr},
                    {"dateTime", nullptr},
-                   {"sample", level.sampleName}};
+                   {"sample", level.sampleName},
+                   {"ethanolArea", Number(level.ethanolArea)},
+                   {"standardArea", Number(level.standardArea)},
+                   {"ethanolAmount", Number(level.ethanolAmount)},
+                   {"standardAmount", Number(level.standardAmount)},
+                   {"coefficient", Number(level.coefficient)}};
         if (!level.path.empty()) {
             if (const std::optional<std::string> hash = Sha256OfFile(level.path)) entry["sha256"] = *hash;
             chromatogram::Passport passport;
@@ -148,11 +163,18 @@ public:
     MethodWriteReport& Report() { return report_; }
 
     // Steps 1 and 2: false when the change ends here (Report() tells why).
-    bool Begin(MethodFile::Mode mode) {
+    bool Begin(MethodFile::Mode mode) { return OpenTrail() && OpenMethod(mode); }
+
+    // Step 1, and the register opened: false when the change ends here.
+    bool OpenTrail() {
         std::optional<AuditLog> log = AuditLog::Open(AuditLogPath());
         if (!log) return Refuse(MethodFault::AuditUnavailable);
         log_.emplace(std::move(*log));
         SettleTrail();
+        return OpenRegister();
+    }
+
+    bool OpenMethod(MethodFile::Mode mode) {
         method_.emplace(MethodFile::Open(report_.title, mode));
         report_.oldCoefficient = method_->Stored();
         // A method that cannot be opened for writing (read-only, say) may still be read: the
@@ -169,10 +191,22 @@ public:
         report_.fault = fault;
         if (log_) {
             Json record = Record(MethodFaultCode(fault));
-            record["error"] = MethodFaultText(fault);
-            if (!log_->Append(std::move(record))) Notice({.kind = MethodWriteNotice::Kind::RefusalNotRecorded});
+            record["error"] = ErrorText(fault);
+            if (!log_->Append(record)) Notice({.kind = MethodWriteNotice::Kind::RefusalNotRecorded});
+            Enter(record);
         }
         return false;
+    }
+
+    // Ends a "record": its line and its record. The audit line comes first, so that a record the
+    // register refuses now is still added from the trail later.
+    void Recorded() {
+        Json record = Record("recorded");
+        if (!log_->Append(record, "outcome-partial")) {
+            report_.fault = MethodFault::AuditUnavailable;
+            return;
+        }
+        Enter(record);
     }
 
     // Steps 3 to 6: keeps the method's bytes, records the attempt, lets `change` make the method
@@ -197,13 +231,47 @@ public:
         PassWriteStep("method-written");
         if (report_.fault != MethodFault::None) after_ = Sha256OfFile(report_.path).value_or("");
         Json outcome = Record(MethodFaultCode(report_.fault));
-        if (report_.fault != MethodFault::None) outcome["error"] = MethodFaultText(report_.fault);
-        if (!log_->Append(std::move(outcome), "outcome-partial"))
-            Notice({.kind = MethodWriteNotice::Kind::OutcomeNotRecorded});
+        if (report_.fault != MethodFault::None) outcome["error"] = ErrorText(report_.fault);
+        if (!log_->Append(outcome, "outcome-partial")) Notice({.kind = MethodWriteNotice::Kind::OutcomeNotRecorded});
         PassWriteStep("outcome-recorded");
+        Enter(outcome);
     }
 
 private:
+    std::string ErrorText(MethodFault fault) const {
+        std::string text = MethodFaultText(fault);
+        if (fault == MethodFault::RegisterUnavailable && !report_.registerError.empty())
+            text += ": " + report_.registerError;
+        return text;
+    }
+
+    // The register, and in it every outcome of the trail it does not have yet (what was written
+    // while it could not be reached, and the history from before it existed).
+    bool OpenRegister() {
+        RegisterResult<std::unique_ptr<Register>> opened = Register::Open(ConfiguredRegisterLocation());
+        if (!opened) {
+            report_.registerError = opened.error;
+            return Refuse(MethodFault::RegisterUnavailable);
+        }
+        register_ = std::move(*opened.value);
+        if (const RegisterResult<std::size_t> imported = ImportAuditTrail(*register_, log_->Lines()); !imported)
+            Notice({.kind = MethodWriteNotice::Kind::RegisterNotImported, .detail = imported.error});
+        return true;
+    }
+
+    // The register's record of an outcome line.
+    void Enter(const Json& line) {
+        if (!register_) return;
+        const std::optional<RegisterRecord> record =
+            RecordOfAuditLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        if (!record) return;
+        const RegisterResult<std::int64_t> id = register_->Insert(*record);
+        if (id)
+            report_.registerId = *id.value;
+        else
+            Notice({.kind = MethodWriteNotice::Kind::RegisterNotRecorded, .detail = id.error});
+    }
+
     void Notice(MethodWriteNotice notice) {
         report_.notices.push_back(RussianText(NoticeMessage(notice)));
         report_.trailNotices.push_back(std::move(notice));
@@ -226,7 +294,16 @@ private:
             if (levels_.is_null()) levels_ = LevelsRecord(c);
             record["levels"] = levels_;
         }
+        if (origin_.calibration) record["average"] = Number(origin_.calibration->averageCoefficient);
         if (origin_.quality) record["quality"] = QualityRecord(*origin_.quality);
+        if (!origin_.reason.empty()) record["reason"] = origin_.reason;
+        if (!origin_.trendVerdictJson.empty()) {
+            // A verdict that is no JSON is kept as the text it is rather than lost.
+            Json verdict = Json::parse(origin_.trendVerdictJson, nullptr, false);
+            record["trendVerdict"] = verdict.is_discarded() ? Json(origin_.trendVerdictJson) : std::move(verdict);
+        } else if (origin_.calibration) {
+            record["trendVerdict"] = nullptr;
+        }
         record["id"] = id_;
         return record;
     }
@@ -310,6 +387,7 @@ private:
     std::string id_;
     MethodWriteReport report_;
     std::optional<AuditLog> log_;
+    std::unique_ptr<Register> register_;
     std::optional<MethodFile> method_;
     std::string before_, after_;
     Json levels_;
@@ -348,6 +426,16 @@ Message NoticeMessage(const MethodWriteNotice& notice) {
         return text(QT_TRANSLATE_NOOP("MethodWriteNotice",
                                       "Исход записи не удалось внести в журнал изменений; строка попытки в "
                                       "журнале есть, исход будет внесён при следующей записи."));
+    case Kind::RegisterNotRecorded:
+        return text(QT_TRANSLATE_NOOP("MethodWriteNotice",
+                                      "Запись не удалось внести в журнал градуировок (%1); в журнале изменений "
+                                      "она есть и будет внесена в журнал градуировок при следующем открытии."),
+                    {Message::Data(notice.detail)});
+    case Kind::RegisterNotImported:
+        return text(QT_TRANSLATE_NOOP("MethodWriteNotice",
+                                      "Прежние записи журнала изменений не удалось внести в журнал градуировок "
+                                      "(%1); они будут внесены при следующем открытии."),
+                    {Message::Data(notice.detail)});
     }
     return Message::Data("?");
 }
@@ -371,6 +459,22 @@ MethodWriteReport SaveCoefficient(std::string_view title, double coefficient, co
     }
     change.Commit(change.Method().Patched(coefficient), [&] { return change.Method().Patch(coefficient); });
     return change.Report();
+}
+
+MethodWriteReport RecordCalibration(std::string_view title, const WriteOrigin& origin) {
+    MethodChange change(title, "record", origin);
+    MethodWriteReport& report = change.Report();
+    if (title.empty()) report.path.clear();
+    const double average = origin.calibration ? origin.calibration->averageCoefficient : std::nan("");
+    report.newCoefficient = {MethodFault::None, average};
+    if (!title.empty()) report.oldCoefficient = ReadStoredCoefficient(title);
+    if (!change.OpenTrail()) return report;
+    if (!std::isfinite(average) || average <= 0) {
+        change.Refuse(MethodFault::BadCoefficient);
+        return report;
+    }
+    change.Recorded();
+    return report;
 }
 
 MethodWriteReport RestoreMethod(std::string_view title, std::string_view from, const WriteOrigin& origin) {

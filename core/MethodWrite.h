@@ -4,6 +4,7 @@
 #include "core/MethodFile.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,18 @@ namespace core {
 class Calibration;
 struct CalibrationQuality;
 
-// Who asks for the change, for the audit trail.
+// Who asks for the change, for the audit trail and the register (core/Register.h).
 struct WriteOrigin {
     std::string program;  // "ostrel" or "ostrel-cli"
-    // The dialog adds its inputs, levels and verdict; null for the command line.
+    // The calibration that is written or recorded, with its verdict: its inputs, levels, average
+    // and quality go into the audit line and the register's record. Null for a bare coefficient
+    // (`ostrel-cli save-method`) and a restore.
     const Calibration* calibration = nullptr;
     const CalibrationQuality* quality = nullptr;
+    // The operator's reason, where one was asked for; "" for none.
+    std::string reason{};
+    // The trend's verdict at that moment, a JSON object as text; "" for none (recorded as null).
+    std::string trendVerdictJson{};
 };
 
 // What the audit trail had to say while a method was changed. NoticeMessage gives its text.
@@ -51,11 +58,14 @@ struct MethodWriteNotice {
         InterruptedUnknown,    // such a write was killed and the method has changed since: unknown
         RefusalNotRecorded,    // the refusal of this change could not be recorded
         OutcomeNotRecorded,    // this change's outcome could not be recorded (its attempt line is there)
+        RegisterNotRecorded,   // the register refused this record (`detail`: why); the audit trail has it
+        RegisterNotImported,   // the audit trail's older records could not be added to the register (`detail`)
     };
     Kind kind = Kind::TrailFinding;
     AuditFinding finding{};
     std::string method{};
     std::size_t line = 0;
+    std::string detail{};
 };
 
 // The notice's text ("Журнал изменений, строка 3: цепочка нарушена …."), in the translation
@@ -76,9 +86,20 @@ struct MethodWriteReport {
     std::vector<MethodWriteNotice> trailNotices;
     // The same notices in Russian (RussianText of their NoticeMessage), as ostrel-cli prints them.
     std::vector<std::string> notices;
+    // The register's record of this change (0 when none was made) and, for RegisterUnavailable,
+    // the database's reason.
+    std::int64_t registerId = 0;
+    std::string registerError;
 
     bool Written() const { return fault == MethodFault::None; }
 };
+
+// Every change, whatever its outcome, is also recorded in the lab's register (core/Register.h) in
+// the same step as its outcome line: the register is opened (and the user's audit trail lines it
+// lacks are added to it) right after the trail is settled; when it cannot be, the change is
+// refused with RegisterUnavailable (the refusal is in the trail, the method untouched). A record
+// the register refuses after the method was written is told as a RegisterNotRecorded notice; the
+// next opening adds it from the trail.
 
 // Writes `coefficient` into the ethanol record of the method `title` (core/MethodFile.h), after
 // keeping a copy and recording the attempt. Refused, with nothing changed, for a coefficient that
@@ -89,6 +110,13 @@ MethodWriteReport SaveCoefficient(std::string_view title, double coefficient, co
 // is empty. The method's present bytes are kept and the change recorded like a write, so a
 // restore can itself be undone.
 MethodWriteReport RestoreMethod(std::string_view title, std::string_view from, const WriteOrigin& origin);
+
+// Records `origin`'s calibration in the register without writing any method ("Записать в
+// журнал", a check calibration): an audit line with action "record" and outcome "recorded", and
+// its record. `title` is the method chosen ("" for none). Refused, as a write is, without a
+// calibration (BadCoefficient), when its average is not a finite number above 0 (BadCoefficient)
+// or when the audit trail or the register cannot be reached.
+MethodWriteReport RecordCalibration(std::string_view title, const WriteOrigin& origin);
 
 // The audit trail's "version": the program's version.
 std::string ProgramVersion();

@@ -13,7 +13,8 @@
 // SQL schema, a schema version and migrations:
 //   - SQLite (the default): $XDG_DATA_HOME/Tarnwick/Ostrel/register.sqlite, or a file on a local
 //     disk named by the machine's "Register" value. WAL, a busy timeout, every write one
-//     transaction. A file on a network share is not supported: SQLite's locks do not hold there.
+//     transaction. A file on a network share is not supported: SQLite's locks do not hold there
+//     (Open refuses a file on NFS, SMB/CIFS and other network file systems it can tell).
 //   - PostgreSQL: the machine's "Register" value holds a libpq connection string
 //     ("postgresql://…" or "host=… dbname=…"). The program connects as the logged-in user (peer or
 //     the lab's own authentication); no password is ever stored in a setting.
@@ -40,6 +41,18 @@ struct RegisterLocation {
 // or "key=value" pairs) is PostgreSQL, an absolute path a SQLite file; missing or empty, the
 // default SQLite file in DataFolder(). Reads only.
 RegisterLocation ConfiguredRegisterLocation();
+
+// The default register: DataFolder() + "/register.sqlite"; "" without a data folder.
+std::string DefaultRegisterPath();
+
+// Makes the register at `location` ready: the schema (every migration it lacks) and, on
+// PostgreSQL, the roles "ostrel_operator" (may SELECT and INSERT, never UPDATE or DELETE) and
+// "ostrel_admin" (the maintainers', who migrate) with their grants. Run by the lab's administrator
+// (`ostrel-cli register init`) as a user who may create roles and tables. "" when done, else why.
+std::string InitRegister(const RegisterLocation& location);
+
+// The SQL InitRegister runs, for a database administrator to read or run by hand.
+std::string RegisterInitSql(RegisterLocation::Backend backend);
 
 // One record as the register holds it.
 struct RegisterRecord {
