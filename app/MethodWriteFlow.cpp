@@ -11,6 +11,8 @@
 #include "core/Quality.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 #include <vector>
 
 // The boxes' texts, in the language the program speaks (context "MethodWriteTexts"); the reasons
@@ -88,8 +92,8 @@ bool AnyLevelRead(const core::Calibration& calibration) {
     return false;
 }
 
-// Why the calibration cannot be written at all, or "" when it can be offered.
-QString SaveRefusal(const std::string& title, bool fieldsAcceptable, const core::Calibration& calibration) {
+// Why the calibration cannot be acted on, or "" when it can.
+QString CalibrationRefusal(bool fieldsAcceptable, const core::Calibration& calibration) {
     if (!fieldsAcceptable)
         return MethodWriteTexts::tr(
             "не во всех полях стоят допустимые числа; исправьте поле, отмеченное красным, и сохраните снова");
@@ -98,7 +102,22 @@ QString SaveRefusal(const std::string& title, bool fieldsAcceptable, const core:
     if (!std::isfinite(average) || average <= 0)
         return MethodWriteTexts::tr("средний градуировочный коэффициент (%1) не является положительным числом")
             .arg(ExactNumber(average));
-    return NoMethod(title);
+    return {};
+}
+
+// Why the calibration cannot be written at all, or "" when it can be offered.
+QString SaveRefusal(const std::string& title, bool fieldsAcceptable, const core::Calibration& calibration) {
+    const QString refusal = CalibrationRefusal(fieldsAcceptable, calibration);
+    return refusal.isEmpty() ? NoMethod(title) : refusal;
+}
+
+// The reason a change was refused, with the register's own words where it could not be reached.
+QString FaultReason(const core::MethodWriteReport& report) {
+    QString reason = Translated(core::MethodFaultMessage(report.fault));
+    if (report.fault == core::MethodFault::MethodFolderMissing)
+        reason += QStringLiteral(" (%1)").arg(Utf8(core::MethodFolder()));
+    if (!report.registerError.empty()) reason += QStringLiteral(" (%1)").arg(Utf8(report.registerError));
+    return reason;
 }
 
 QString Bullets(const std::vector<core::CalibrationProblem>& problems) {
@@ -137,9 +156,7 @@ void TellOutcome(QWidget* parent, const core::MethodWriteReport& report, const Q
                  Notices(report));
         return;
     }
-    QString reason = Translated(core::MethodFaultMessage(report.fault));
-    if (report.fault == core::MethodFault::MethodFolderMissing)
-        reason += QStringLiteral(" (%1)").arg(Utf8(core::MethodFolder()));
+    const QString reason = FaultReason(report);
     Tell(parent, ChoiceBox::Icon::Warning,
          notDone.arg(method) +
              MethodWriteTexts::tr(": %1.\nФайл метода: %2\nМетод не изменён.").arg(reason, Utf8(report.path)) +
@@ -210,4 +227,41 @@ void UndoLastMethodWrite(QWidget* parent, const std::string& title) {
     const core::MethodWriteReport report = core::RestoreMethod(title, newest.path, core::WriteOrigin{kProgram});
     TellOutcome(parent, report, MethodWriteTexts::tr("Метод «%1» возвращён к копии от ") + CopyTime(newest.stamp) + ".",
                 MethodWriteTexts::tr("Запись в метод «%1» не отменена"));
+}
+
+void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& title, bool fieldsAcceptable,
+                      const core::Calibration& calibration, const core::CalibrationQuality& quality,
+                      std::function<void()> done) {
+    if (const QString refusal = CalibrationRefusal(fieldsAcceptable, calibration); !refusal.isEmpty()) {
+        Tell(parent, ChoiceBox::Icon::Warning, MethodWriteTexts::tr("Градуировка не записана в журнал: %1.").arg(refusal));
+        if (done) done();
+        return;
+    }
+    if (button) button->setEnabled(false);
+    // The continuation is made here, on the window's thread; the worker only moves it into the
+    // event queue of the application, which outlives every window.
+    auto tell = [window = QPointer<QWidget>(parent), button = QPointer<QPushButton>(button),
+                 done = std::move(done)](const core::MethodWriteReport& report) {
+        if (button) button->setEnabled(true);
+        if (window) {
+            if (report.fault == core::MethodFault::None)
+                Tell(window, report.trailNotices.empty() ? ChoiceBox::Icon::Information : ChoiceBox::Icon::Warning,
+                     MethodWriteTexts::tr("Градуировка записана в журнал градуировок, запись № %1.")
+                             .arg(report.registerId) +
+                         Notices(report));
+            else
+                Tell(window, ChoiceBox::Icon::Warning,
+                     MethodWriteTexts::tr("Градуировка не записана в журнал: %1.").arg(FaultReason(report)) +
+                         Notices(report));
+        }
+        if (done) done();
+    };
+    std::thread([title, calibration = std::make_shared<const core::Calibration>(calibration),
+                 quality = std::make_shared<const core::CalibrationQuality>(quality), tell = std::move(tell)]() mutable {
+        core::MethodWriteReport report =
+            core::RecordCalibration(title, core::WriteOrigin{kProgram, calibration.get(), quality.get()});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [tell = std::move(tell), report = std::move(report)] { tell(report); },
+            Qt::QueuedConnection);
+    }).detach();
 }

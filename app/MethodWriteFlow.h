@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace core {
@@ -7,6 +8,7 @@ class Calibration;
 struct CalibrationQuality;
 }  // namespace core
 
+class QPushButton;
 class QWidget;
 
 // The main dialog's side of writing a method: "Сохранить в метод" and "Отменить запись".
@@ -30,3 +32,14 @@ void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool field
 // and the coefficient now and after; tells the outcome. The restore keeps the present method
 // too, so it can itself be undone.
 void UndoLastMethodWrite(QWidget* parent, const std::string& title);
+
+// "Записать в журнал": enters the calibration in the lab's register without writing any method
+// (a check calibration), the method `title` ("" when none is chosen) named in the record. Refused
+// with a message, as a write is, when a field does not hold a number within its range, no level
+// has a chromatogram that was read or the average is not a finite number above 0. The register is
+// written on a thread of its own, never the window's: `button` is disabled until it is done, then
+// the outcome is told (the record's number, or why nothing was recorded). `done`, when given, is
+// called on the window's thread after the outcome was told (tests wait for it).
+void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& title, bool fieldsAcceptable,
+                      const core::Calibration& calibration, const core::CalibrationQuality& quality,
+                      std::function<void()> done = {});

@@ -89,6 +89,8 @@ constexpr const char* kWaitingRow = QT_TRANSLATE_NOOP("CCalibrationDlg", "ожи
 constexpr const char* kWaitingVerdict = QT_TRANSLATE_NOOP("CCalibrationDlg", "Расчёт ждёт ответа файла %1 (%2 с)");
 constexpr const char* kSaveWaits = QT_TRANSLATE_NOOP("CCalibrationDlg", "Запись в метод — по окончании расчёта.");
 constexpr const char* kProtocolWaits = QT_TRANSLATE_NOOP("CCalibrationDlg", "Протокол — по окончании расчёта.");
+constexpr const char* kRecordWaits =
+    QT_TRANSLATE_NOOP("CCalibrationDlg", "Запись в журнал — по окончании расчёта.");
 // How often a running pass is looked at for a read that does not answer.
 constexpr std::chrono::milliseconds kReadWatchInterval{250};
 constexpr const char* kAccepted = QT_TRANSLATE_NOOP("CCalibrationDlg", "Калибровка принята");
@@ -333,6 +335,10 @@ void CCalibrationDlg::Connect() {
                 ReportLeftField();
                 RunAfterPass(AfterPass::Protocol);
             });
+    connect(gui::FindControl<QPushButton>(this, IDC_RECORD_CALIBRATION), &QPushButton::clicked, this, [this] {
+        ReportLeftField();
+        RunAfterPass(AfterPass::Record);
+    });
     connect(gui::FindControl<QPushButton>(this, IDC_LEVEL_OVERLAY), &QPushButton::clicked, this,
             &CCalibrationDlg::OpenLevelOverlay);
     connect(gui::FindControl<QPushButton>(this, IDOK), &QPushButton::clicked, this, &CCalibrationDlg::accept);
@@ -424,6 +430,10 @@ void CCalibrationDlg::RunAfterPass(AfterPass action) {
             break;
         case AfterPass::Protocol:
             OfferProtocol(this, calibration_, maxSpread_, maxRetentionShift_, SelectedMethodTitle(), FieldsAcceptable());
+            break;
+        case AfterPass::Record:
+            RecordInRegister(this, gui::FindControl<QPushButton>(this, IDC_RECORD_CALIBRATION), SelectedMethodTitle(),
+                             FieldsAcceptable(), calibration_, quality_, recorded_);
             break;
         case AfterPass::Nothing: break;
     }
@@ -575,6 +585,7 @@ void CCalibrationDlg::ShowQuality() {
         QString verdict = tr(kCalculating);
         if (afterPass_ == AfterPass::SaveToMethod) verdict += " " + tr(kSaveWaits);
         if (afterPass_ == AfterPass::Protocol) verdict += " " + tr(kProtocolWaits);
+        if (afterPass_ == AfterPass::Record) verdict += " " + tr(kRecordWaits);
         SetElidedText(verdictLabel_, verdict);
         SetTextColour(verdictLabel_, kWarningColour);
         verdictLabel_->setToolTip(verdict);

@@ -70,6 +70,8 @@ public:
     ~CCalibrationDlg() override;
 
     void SetLevelFileChooser(LevelFileChooser chooser) { chooser_ = std::move(chooser); }
+    // Called on the window's thread once a "Записать в журнал" has been told (tests wait for it).
+    void SetRecordedCallback(std::function<void()> recorded) { recorded_ = std::move(recorded); }
 
     // What the dialog holds and shows: the levels, the inputs and the results.
     const core::Calibration& State() const { return calibration_; }
@@ -139,8 +141,9 @@ private:
     void OnPassEnded();
     void ShowCalculation();
     void ShowWaitingRead();
-    // What waits for the current pass: "Сохранить в метод" or "Протокол…" pressed meanwhile.
-    enum class AfterPass { Nothing, SaveToMethod, Protocol };
+    // What waits for the current pass: "Сохранить в метод", "Протокол…" or "Записать в журнал"
+    // pressed meanwhile.
+    enum class AfterPass { Nothing, SaveToMethod, Protocol, Record };
     void RunAfterPass(AfterPass action);
     // Judges the levels and shows them: the rows (a problem marked in colour, the deviation of
     // each coefficient), the figures of the calibration's quality and the verdict.
@@ -186,6 +189,7 @@ private:
     QIcon icon_;
     std::array<QPointer<CChromatogramWindow>, core::CalibrationTable::kLevelCount> levelWindows_;
     LevelFileChooser chooser_;
+    std::function<void()> recorded_;
     CCalculationWorker* worker_ = nullptr;
     QTimer* readWatch_ = nullptr;  // looks at a slow read while a pass runs
     AfterPass afterPass_ = AfterPass::Nothing;

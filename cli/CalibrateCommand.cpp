@@ -1,13 +1,17 @@
 // ostrel-cli calibrate [--stored] [--nav X] [--nav2 X] [--dolya X] [--level K=PATH]...
 //                     [--chart FILE.png [--size WxH]] [--report FILE.pdf] [--csv FILE] [--check]
+//                     [--record | --save-method TITLE] [--reason TEXT]
 // One calibration pass over fresh levels (or the stored settings, loaded as at start-up) with
 // the options applied in order; prints the levels, the average coefficient, the chart arrays and
 // the quality block (the judgement under the machine's MaxSpread and MaxRetentionShift), and with
 // --chart draws the main dialog's chart of them into a PNG (560 x 300 unless --size), which
 // ostrel-cli-gui does (cli/WindowProgram.h); with --report writes the calibration protocol of them as a PDF (done by
-// ostrel-cli-gui too), with --csv the protocol's level table. It never writes the settings.
+// ostrel-cli-gui too), with --csv the protocol's level table. With --record it enters the
+// calibration in the register as "Записать в журнал" does, with --save-method writes its average
+// into a method as "Сохранить в метод" does (core/MethodWrite.h). It never writes the settings.
 #include "core/Calc.h"
 #include "core/FileReplace.h"
+#include "core/MethodWrite.h"
 #include "core/NumberText.h"
 #include "core/Protocol.h"
 #include "core/ProtocolCsv.h"
@@ -15,6 +19,7 @@
 #include "core/Settings.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
+#include "cli/MethodReport.h"
 #include "cli/PictureSize.h"
 #include "cli/WindowProgram.h"
 
@@ -57,13 +62,23 @@ constexpr const char* kHelp =
     "                    CR LF, point decimals, every digit; an empty field for a figure that does\n"
     "                    not exist)\n"
     "  --check           exit with status 1 when the calibration is not accepted\n"
+    "  --record          enter the calibration in the lab's register without writing any method, as\n"
+    "                    \"Записать в журнал\" does (a check calibration); with --stored its method\n"
+    "                    is the stored one\n"
+    "  --save-method TITLE  write the average coefficient into the method TITLE as \"Сохранить в\n"
+    "                    метод\" does: a copy kept, the audit trail and the register told; refused,\n"
+    "                    as in the dialog, when no level was read or the average is not above 0\n"
+    "  --reason TEXT     the operator's reason, kept in the record (with --record or --save-method)\n"
+    "The result of --record and --save-method is \"write\": {\"done\", \"record\" (the register's record\n"
+    "id or null), \"old\", \"new\", \"backup\", and \"error\" when refused}. Either is refused when the\n"
+    "register cannot be reached.\n"
     "Each file is written whole or not at all: into a temporary file beside it, renamed when complete.\n"
     "Numbers are read as the dialog's fields read them: a point or a comma before the decimals and\n"
     "an optional exponent (\"2.5\", \"2,5\", \"25e-1\"); \"inf\", \"nan\" and hexadecimal are refused.\n"
     "\n"
     "exit status: 0 computed; 1 the chart, the protocol or the table could not be written (the JSON\n"
-    "is printed all the same; the reason on standard error), or with --check the calibration is not\n"
-    "accepted;\n"
+    "is printed all the same; the reason on standard error), with --check the calibration is not\n"
+    "accepted, or the record or the method write was refused;\n"
     "2 usage error.\n";
 constexpr int kChartWidth = 560;
 constexpr int kChartHeight = 300;
@@ -75,6 +90,9 @@ struct Options {
     std::optional<std::pair<int, int>> chartSize;
     std::string reportPath;
     std::string csvPath;
+    bool record = false;
+    std::string saveMethod;
+    std::optional<std::string> reason;
     // Applied in order once the state has been built.
     std::vector<std::function<void(core::Calibration&)>> changes;
 };
@@ -131,6 +149,12 @@ const std::vector<OptionRule>& OptionRules() {
              return v.empty() ? std::optional<std::string>("--csv needs a file name") : std::nullopt;
          }},
         {"--check", false, [](const std::string&, Options& o) { o.check = true; return std::optional<std::string>(); }},
+        {"--record", false, [](const std::string&, Options& o) { o.record = true; return std::optional<std::string>(); }},
+        {"--save-method", true, [](const std::string& v, Options& o) {
+             o.saveMethod = v;
+             return v.empty() ? std::optional<std::string>("--save-method needs a method title") : std::nullopt;
+         }},
+        {"--reason", true, [](const std::string& v, Options& o) { o.reason = v; return std::optional<std::string>(); }},
     };
     return rules;
 }
@@ -151,6 +175,9 @@ std::variant<Options, std::string> ParseOptions(std::span<const std::string> arg
         if (std::optional<std::string> error = option->apply(value, options)) return *error;
     }
     if (options.chartSize && options.chartPath.empty()) return std::string("--size needs --chart");
+    if (options.record && !options.saveMethod.empty()) return std::string("--record and --save-method exclude each other");
+    if (options.reason && !options.record && options.saveMethod.empty())
+        return std::string("--reason needs --record or --save-method");
     return options;
 }
 
@@ -185,7 +212,36 @@ void WriteQuality(cli::JsonWriter& json, const core::CalibrationQuality& q) {
     json.Field("maxShift", q.maxRetentionShift).EndObject().EndObject();
 }
 
-void WriteCalibration(cli::JsonWriter& json, const core::Calibration& c, const core::CalibrationQuality& q) {
+struct Outcome : core::MethodWriteReport {
+    std::string refusal;  // why it was refused before the core was asked, "" when it was asked
+};
+
+std::string OutcomeError(const Outcome& outcome) {
+    return outcome.refusal.empty() ? cli::FaultText(outcome) : outcome.refusal;
+}
+
+void WriteOutcome(cli::JsonWriter& json, const Outcome& report, bool record) {
+    const bool done = record ? report.fault == core::MethodFault::None : report.Written();
+    json.Key("write").BeginObject().Field("done", done);
+    cli::WriteRegisterId(json, report);
+    for (const auto& [key, stored] : {std::pair{"old", &report.oldCoefficient}, std::pair{"new", &report.newCoefficient}}) {
+        json.Key(key);
+        if (stored->fault == core::MethodFault::None)
+            json.Double(stored->value);
+        else
+            json.Null();
+    }
+    json.Key("backup");
+    if (report.backup.empty())
+        json.Null();
+    else
+        json.String(report.backup);
+    if (!done) json.Field("error", OutcomeError(report));
+    json.EndObject();
+}
+
+void WriteCalibration(cli::JsonWriter& json, const core::Calibration& c, const core::CalibrationQuality& q,
+                      const std::optional<Outcome>& outcome, bool record) {
     json.BeginObject().Key("levels").BeginArray();
     for (int k = 0; k < core::CalibrationTable::kLevelCount; ++k) {
         const core::CalibrationLevel& level = c.table[k];
@@ -207,7 +263,38 @@ void WriteCalibration(cli::JsonWriter& json, const core::Calibration& c, const c
     WriteFloats(json, "lineX", c.lineX);
     WriteFloats(json, "lineY", c.lineY);
     WriteQuality(json, q);
+    if (outcome) WriteOutcome(json, *outcome, record);
     json.EndObject();
+}
+
+bool AnyLevelRead(const core::Calibration& calibration) {
+    for (int k = 0; k < core::CalibrationTable::kLevelCount; ++k)
+        if (calibration.table[k].file == core::LevelFile::Read) return true;
+    return false;
+}
+
+// The record or the write asked for, through the dialog's path; nothing when neither was asked.
+std::optional<Outcome> RecordOrWrite(const Options& options, const core::Calibration& calibration,
+                                                     const core::CalibrationQuality& quality,
+                                                     const std::string& storedMethod) {
+    if (!options.record && options.saveMethod.empty()) return std::nullopt;
+    const core::WriteOrigin origin{.program = "ostrel-cli",
+                                   .calibration = &calibration,
+                                   .quality = &quality,
+                                   .reason = options.reason.value_or("")};
+    if (!AnyLevelRead(calibration)) {
+        // As the dialog: with nothing read there is no calibration to act on.
+        Outcome refused;
+        refused.fault = core::MethodFault::BadCoefficient;
+        refused.refusal = "no level has a chromatogram that was read";
+        return refused;
+    }
+    Outcome report;
+    static_cast<core::MethodWriteReport&>(report) =
+        options.record ? core::RecordCalibration(storedMethod, origin)
+                       : core::SaveCoefficient(options.saveMethod, calibration.averageCoefficient, origin);
+    for (const std::string& notice : report.notices) std::fprintf(stderr, "ostrel-cli: %s\n", notice.c_str());
+    return report;
 }
 
 // The protocol and its level table, as asked; false when one of them could not be written (the
@@ -266,17 +353,21 @@ int RunCalibrate(std::span<const std::string> args) {
         core::JudgeCalibration(calibration, core::ReadMaxSpread(), core::InputsShown::AsShown, core::ReadMaxRetentionShift());
     const bool protocolWritten = WriteProtocolFiles(options, calibration, quality, methodTitle);
 
+    const std::optional<Outcome> outcome = RecordOrWrite(options, calibration, quality, methodTitle);
+    const bool acted = !outcome || outcome->fault == core::MethodFault::None;
+    if (!acted) std::fprintf(stderr, "ostrel-cli: %s\n", OutcomeError(*outcome).c_str());
+
     cli::JsonWriter json;
-    WriteCalibration(json, calibration, quality);
+    WriteCalibration(json, calibration, quality, outcome, options.record);
     cli::PrintJson(json);
     const bool passed = !options.check || quality.accepted;
-    return chartWritten && protocolWritten && passed ? cli::kExitOk : cli::kExitFailed;
+    return chartWritten && protocolWritten && passed && acted ? cli::kExitOk : cli::kExitFailed;
 }
 
 const cli::Registrar registrar{
     {kName,
      "calibrate [--stored] [--nav X] [--nav2 X] [--dolya X] [--level K=PATH]... [--chart FILE.png [--size WxH]] "
-     "[--report FILE.pdf] [--csv FILE] [--check]",
+     "[--report FILE.pdf] [--csv FILE] [--check] [--record | --save-method TITLE] [--reason TEXT]",
      RunCalibrate, kHelp}};
 
 }  // namespace

@@ -27,6 +27,20 @@ void OptionalPath(JsonWriter& json, const char* key, const std::string& path) {
 
 }  // namespace
 
+std::string FaultText(const core::MethodWriteReport& report) {
+    std::string text = core::MethodFaultText(report.fault);
+    if (!report.registerError.empty()) text += ": " + report.registerError;
+    return text;
+}
+
+void WriteRegisterId(JsonWriter& json, const core::MethodWriteReport& report) {
+    json.Key("record");
+    if (report.registerId > 0)
+        json.Int(report.registerId);
+    else
+        json.Null();
+}
+
 int PrintMethodReport(const core::MethodWriteReport& report, bool restore) {
     for (const std::string& notice : report.notices) std::fprintf(stderr, "ostrel-cli: %s\n", notice.c_str());
     JsonWriter json;
@@ -35,9 +49,10 @@ int PrintMethodReport(const core::MethodWriteReport& report, bool restore) {
     Coefficient(json, "old", report.oldCoefficient);
     Coefficient(json, "new", report.newCoefficient);
     OptionalPath(json, "backup", report.backup);
+    WriteRegisterId(json, report);
     if (!report.Written()) {
-        json.Field("error", core::MethodFaultText(report.fault));
-        Failure(core::MethodFaultText(report.fault));  // exit status 1 always says why
+        json.Field("error", FaultText(report));
+        Failure(FaultText(report));  // exit status 1 always says why
     }
     json.EndObject();
     PrintJson(json);

@@ -27,13 +27,8 @@ std::string Quoted(std::string_view field) {
     return quoted + "\"";
 }
 
-std::string TextField(const std::string& text) {
-    const bool formulaLike = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    return Quoted(formulaLike ? "'" + text : text);
-}
-
-// The shortest text that reads back as the same double; "" for a figure that does not exist.
-std::string NumberField(double value) { return std::isfinite(value) ? ShortestText(value) : std::string(); }
+std::string TextField(const std::string& text) { return CsvTextField(text); }
+std::string NumberField(double value) { return CsvNumberField(value); }
 
 const char* FileState(LevelFile file) {
     switch (file) {
@@ -57,6 +52,14 @@ std::string IsoLocalTime(std::chrono::sys_seconds moment) {
 }
 
 }  // namespace
+
+std::string CsvTextField(const std::string& text) {
+    const bool formulaLike = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    return Quoted(formulaLike ? "'" + text : text);
+}
+
+// The shortest text that reads back as the same double; "" for a figure that does not exist.
+std::string CsvNumberField(double value) { return std::isfinite(value) ? ShortestText(value) : std::string(); }
 
 std::string LevelTableCsv(const Protocol& protocol) {
     std::string csv;

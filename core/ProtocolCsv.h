@@ -27,4 +27,9 @@ namespace core {
 // chromatogram's sample name or a file name may hold.
 std::string LevelTableCsv(const Protocol& protocol);
 
+// One field of such a table: a text (quoted and kept from being a formula as above) and a number
+// (every digit; "" when not finite). The other tables the program writes use these too.
+std::string CsvTextField(const std::string& text);
+std::string CsvNumberField(double value);
+
 }  // namespace core

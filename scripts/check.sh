@@ -17,9 +17,21 @@ scripts/install-deps.sh
 # Each stage says how long it took, so that the run's time can be kept in bounds.
 stage() { echo "== $1 (at ${SECONDS} s)"; }
 
+# The register's tests run against a real PostgreSQL server: as root, inside a throw-away cluster
+# (pg_virtualenv sets the PG* variables the tests connect with) and required, so that a missing
+# server fails them instead of skipping. Elsewhere the PostgreSQL cases skip themselves.
+with_postgres() {
+  if [ "$(id -u)" -eq 0 ] && command -v pg_virtualenv >/dev/null; then
+    pg_virtualenv -v 15 env OSTREL_REQUIRE_POSTGRES=1 "$@"
+  else
+    echo "check: not root, the register's PostgreSQL cases skip themselves"
+    "$@"
+  fi
+}
+
 stage "build and test"
 scripts/build.sh build -DOSTREL_WERROR=ON
-(cd build && ctest --output-on-failure -j "$(nproc)")
+(cd build && with_postgres ctest --output-on-failure -j "$(nproc)")
 
 [ $quick -eq 1 ] && exit 0
 
@@ -37,7 +49,7 @@ stage "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 # reference (IntegrationReferenceTest).
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_PORTABLE_KERNELS=ON -DOSTREL_BENCH=OFF -DOSTREL_WERROR=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j "$(nproc)")
+   with_postgres ctest --output-on-failure -j "$(nproc)")
 
 stage "the folder scan's, the open dialog's, the preview's and the background calculation's tests with ThreadSanitizer"
 # Only the three test programs are built. Qt's own libraries are not instrumented: what they do

@@ -12,6 +12,9 @@ packages=(
   # the audit trail: JSON lines (nlohmann-json, which the tests of ostrel-cli read its JSON
   # with too) chained by SHA-256 (OpenSSL libcrypto)
   nlohmann-json3-dev libssl-dev
+  # the calibration register: a SQLite file or the lab's PostgreSQL database; the server and
+  # pg_virtualenv for the register's tests
+  libsqlite3-dev libpq-dev postgresql-15 postgresql-common
   # translations (lupdate, lrelease and their CMake functions)
   qt6-tools-dev qt6-l10n-tools
   # the Debian package and the checks of what it installs

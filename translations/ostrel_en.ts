@@ -135,6 +135,10 @@ The calculation goes on with the previous value %1.</translation>
         <translation>The protocol follows when the calculation ends.</translation>
     </message>
     <message>
+        <source>Запись в журнал — по окончании расчёта.</source>
+        <translation>The record follows when the calculation ends.</translation>
+    </message>
+    <message>
         <source>нет прав на запись</source>
         <translation>no permission to write</translation>
     </message>
@@ -508,6 +512,10 @@ The calculation goes on with the previous value %1.</translation>
         <source>Хроматограммы уровней…</source>
         <translation>Level chromatograms…</translation>
     </message>
+    <message>
+        <source>Записать в журнал</source>
+        <translation>Record in register</translation>
+    </message>
 </context>
 <context>
     <name>LevelOverlayPlot</name>
@@ -574,6 +582,10 @@ The calculation goes on with the previous value %1.</translation>
         <source>журнал изменений недоступен для записи</source>
         <translation>the audit trail cannot be written</translation>
     </message>
+    <message>
+        <source>журнал градуировок недоступен</source>
+        <translation>the calibration register cannot be reached</translation>
+    </message>
 </context>
 <context>
     <name>MethodWriteNotice</name>
@@ -596,6 +608,14 @@ The calculation goes on with the previous value %1.</translation>
     <message>
         <source>Отказ не удалось записать в журнал изменений.</source>
         <translation>The refusal could not be recorded in the audit trail.</translation>
+    </message>
+    <message>
+        <source>Запись не удалось внести в журнал градуировок (%1); в журнале изменений она есть и будет внесена в журнал градуировок при следующем открытии.</source>
+        <translation>The record could not be entered in the calibration register (%1); the audit trail has it, and it will be entered in the register the next time it is opened.</translation>
+    </message>
+    <message>
+        <source>Прежние записи журнала изменений не удалось внести в журнал градуировок (%1); они будут внесены при следующем открытии.</source>
+        <translation>The earlier records of the audit trail could not be entered in the calibration register (%1); they will be entered the next time it is opened.</translation>
     </message>
     <message>
         <source>Исход записи не удалось внести в журнал изменений; строка попытки в журнале есть, исход будет внесён при следующей записи.</source>
@@ -667,6 +687,14 @@ The method is unchanged.</translation>
     <message>
         <source>Коэффициент не записан: %1.</source>
         <translation>The coefficient was not written: %1.</translation>
+    </message>
+    <message>
+        <source>Градуировка не записана в журнал: %1.</source>
+        <translation>The calibration was not recorded in the register: %1.</translation>
+    </message>
+    <message>
+        <source>Градуировка записана в журнал градуировок, запись № %1.</source>
+        <translation>The calibration was recorded in the calibration register, record no. %1.</translation>
     </message>
     <message>
         <source>Записать градуировочный коэффициент в метод «%1»?

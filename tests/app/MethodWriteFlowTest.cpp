@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPushButton>
+
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +230,36 @@ TEST(MethodWriteFlow, UndoPutsTheMethodBackAfterAsking) {
     EXPECT_EQ(fixtures::ReadFileBytes(kept.path), written) << "the undo can itself be undone";
     EXPECT_TRUE(Contains(log.Box(5), kept.path)) << log.Box(5);
     EXPECT_EQ(AuditRecords(*profile).back()["action"], "restore-method");
+}
+
+}  // namespace
+
+namespace {
+
+// "Записать в журнал": the register gets the calibration on a thread of its own, the button is
+// disabled meanwhile, and the record's number is told; no method changes.
+TEST(MethodWriteFlow, RecordsTheCalibrationInTheRegisterWithoutWritingTheMethod) {
+    auto profile = Profile::Demo();
+    MessageLog log;
+    Driver d;
+    const std::string ethanol = profile->demo.MethodFile("Этанол");
+    const std::string before = fixtures::ReadFileBytes(ethanol);
+    bool told = false;
+    d.dialog->SetRecordedCallback([&] { told = true; });
+    QPushButton* button = platform::gui::FindControl<QPushButton>(d.dialog.get(), IDC_RECORD_CALIBRATION);
+    d.Click(IDC_RECORD_CALIBRATION);
+    EXPECT_FALSE(button->isEnabled()) << "disabled while the register is written";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(button->isEnabled());
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_TRUE(Contains(log.Box(0), "Градуировка записана в журнал градуировок, запись № 1.")) << log.Box(0);
+    EXPECT_EQ(fixtures::ReadFileBytes(ethanol), before);
+    const std::vector<Json> trail = AuditRecords(*profile);
+    ASSERT_EQ(trail.size(), 1u);
+    EXPECT_EQ(trail[0]["action"], "record");
+    EXPECT_EQ(trail[0]["method"], "Этанол");
+    EXPECT_EQ(trail[0]["average"], d.dialog->State().averageCoefficient);
 }
 
 }  // namespace

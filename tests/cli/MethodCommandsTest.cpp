@@ -47,7 +47,7 @@ TEST(MethodCommands, ListAndPatchTheMethodsOfTheStoredFolder) {
     EXPECT_EQ(patched.status, 0);
     const std::string start = "{\"patched\": true, \"old\": 0.5, \"new\": 0.25, \"backup\": \"" + methods.Copies() + "/";
     EXPECT_EQ(patched.out.substr(0, start.size()), start);
-    EXPECT_TRUE(patched.out.ends_with(".mtd\"}\n")) << patched.out;
+    EXPECT_TRUE(patched.out.ends_with(".mtd\", \"record\": 1}\n")) << patched.out;
     EXPECT_EQ(fixtures::ReadFileBytes(methods.wine).substr(41, 8), std::string("\0\0\0\0\0\0\xD0\x3F", 8));
     EXPECT_EQ(FilesIn(methods.Copies()), 1u);
 
@@ -55,10 +55,11 @@ TEST(MethodCommands, ListAndPatchTheMethodsOfTheStoredFolder) {
         const char* title;
         const char* out;
     };
+    // The refusals are in the register too, each its own record.
     for (const Case c : {Case{"beer", "{\"patched\": false, \"old\": null, \"new\": 0.25, \"backup\": null, "
-                                     "\"error\": \"нет записи этанола\"}\n"},
+                                     "\"record\": 2, \"error\": \"нет записи этанола\"}\n"},
                          Case{"missing", "{\"patched\": false, \"old\": null, \"new\": 0.25, \"backup\": null, "
-                                        "\"error\": \"файл метода не найден\"}\n"}}) {
+                                        "\"record\": 3, \"error\": \"файл метода не найден\"}\n"}}) {
         const CliResult run = Cli({"save-method", c.title, "0.25"});
         EXPECT_EQ(run.status, 1) << c.title;
         EXPECT_EQ(run.out, c.out) << c.title;
