@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -185,6 +186,13 @@ void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool field
         Tell(parent, ChoiceBox::Icon::Warning, MethodWriteTexts::tr("Коэффициент не записан: %1.").arg(refusal));
         return;
     }
+    if (quality.trend.refuses) {
+        Tell(parent, ChoiceBox::Icon::Warning,
+             MethodWriteTexts::tr("Коэффициент не записан: средний коэффициент за границей действия тренда метода, "
+                                  "а лаборатория запрещает такую запись (TrendAction).") +
+                 Bullets(quality.reasons));
+        return;
+    }
     const double coefficient = calibration.averageCoefficient;
     const QString question =
         MethodWriteTexts::tr(
@@ -196,8 +204,22 @@ void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool field
     if (!Confirm(parent, quality.accepted ? ChoiceBox::Icon::Question : ChoiceBox::Icon::Warning, question,
                  MethodWriteTexts::tr("Записать"), MethodWriteTexts::tr("Не записывать"), quality.accepted))
         return;
-    const core::MethodWriteReport report =
-        core::SaveCoefficient(title, coefficient, core::WriteOrigin{kProgram, &calibration, &quality});
+    // A coefficient off the method's trend is written only with the operator's reason on record.
+    std::string reason;
+    if (core::TrendAsksForReason(quality)) {
+        const std::optional<QString> typed = AskText(
+            parent, {Caption(), MethodWriteTexts::tr("Коэффициент выходит из тренда метода. Укажите причину записи:")});
+        if (!typed) return;
+        reason = typed->trimmed().toStdString();
+        if (reason.empty()) {
+            Tell(parent, ChoiceBox::Icon::Warning,
+                 MethodWriteTexts::tr("Коэффициент не записан: причина записи не указана."));
+            return;
+        }
+    }
+    const core::MethodWriteReport report = core::SaveCoefficient(
+        title, coefficient,
+        core::WriteOrigin{kProgram, &calibration, &quality, reason, core::TrendVerdictJson(quality.trend)});
     TellOutcome(parent, report, MethodWriteTexts::tr("Коэффициент записан в метод «%1»."),
                 MethodWriteTexts::tr("Коэффициент не записан в метод «%1»"));
 }

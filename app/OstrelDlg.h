@@ -2,6 +2,7 @@
 
 #include "core/Calc.h"
 #include "core/Quality.h"
+#include "core/Register.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +54,10 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);
 // read that has not answered for a few seconds is shown as waiting for its file, with the path
 // and the seconds waited. "Сохранить в метод" and "Протокол…" pressed meanwhile act once the
 // pass that matches the fields has ended, never on the figures of older inputs.
+//
+// The chosen method's trend (core/Trend.h) is read from the register off the window's thread
+// whenever the method changes and after every write; the verdict judges the average against it.
+// "Сохранить в метод" pressed while it is read acts once it has been.
 class CCalibrationDlg : public QDialog {
     Q_OBJECT
 
@@ -88,6 +94,8 @@ public:
 
     // Whether a calculation pass is under way: the figures shown are not yet those of the inputs.
     bool Calculating() const;
+    // Whether the chosen method's trend is being read from the register.
+    bool ReadingTrend() const { return trendPending_; }
 
     // "Закрыть" accepts, Esc and the window's close button reject: both close as described above.
     void accept() override;
@@ -149,6 +157,11 @@ private:
     // each coefficient), the figures of the calibration's quality and the verdict.
     void FillLevelList();
     void ShowQuality();
+    // Reads the chosen method's trend from the register off the window's thread; the verdict
+    // judges against it once it is read (and says why when it cannot be). Only the newest read
+    // is used.
+    void ReadTrend();
+    void OnTrendRead(std::uint64_t serial, core::RegisterResult<std::vector<core::TrendSample>> samples);
 
     FieldReading ReadField(const NumberField& field) const;
     // Every field that holds a number sets its input; every field shows whether it is acceptable.
@@ -199,4 +212,7 @@ private:
     NumberField* leftField_ = nullptr;  // left with no number; its message is still to come
     bool waitingForRelease_ = false;    // the message waits for the mouse button to come up
     bool settingsStored_ = false;
+    core::TrendReading trend_;      // the chosen method's, as last read
+    std::uint64_t trendSerial_ = 0;  // the newest read's number
+    bool trendPending_ = false;      // a read is under way: a write waits for it
 };

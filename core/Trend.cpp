@@ -69,6 +69,16 @@ double RuleSigmas(TrendRule rule) {
 
 }  // namespace
 
+const char* TrendRuleCode(TrendRule rule) {
+    switch (rule) {
+    case TrendRule::BeyondAction: return "beyond-action";
+    case TrendRule::TwoOfThree: return "two-of-three";
+    case TrendRule::FourOfFive: return "four-of-five";
+    case TrendRule::EightOnOneSide: return "eight-on-one-side";
+    }
+    return "?";
+}
+
 TrendAnalysis AnalyseTrend(std::span<const double> values, std::size_t window) {
     if (window == 0) window = kDefaultTrendPoints;
     TrendAnalysis a;

@@ -64,6 +64,14 @@ struct TrendAnalysis {
     std::vector<TrendFiring> firings;
 };
 
+// The rule's code in machine-readable output: "beyond-action", "two-of-three", "four-of-five",
+// "eight-on-one-side".
+const char* TrendRuleCode(TrendRule rule);
+
+// The longest window of a rule, less the point judged: to judge a new value exactly as the whole
+// series would, the newest window + kTrendRuleReach values before it are enough.
+inline constexpr std::size_t kTrendRuleReach = 7;
+
 // `window` 0 is taken as kDefaultTrendPoints.
 TrendAnalysis AnalyseTrend(std::span<const double> values, std::size_t window = kDefaultTrendPoints);
 

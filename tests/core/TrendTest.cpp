@@ -1,8 +1,11 @@
 #include "core/Trend.h"
 
+#include "core/Quality.h"
+
 #include "support/SettingsHome.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <string>
@@ -120,6 +123,64 @@ TEST(Trend, SettingsComeFromTheMachineHive) {
         EXPECT_EQ(core::ReadTrendPoints(), k.expectedPoints) << k.points;
         EXPECT_EQ(core::ReadTrendRefusesBeyondAction(), k.refuses) << k.action;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An accepted calibration with one remark already, as JudgeCalibration would leave it.
+core::CalibrationQuality AcceptedWithRemark() {
+    core::CalibrationQuality q;
+    q.accepted = true;
+    q.reasons.push_back({.kind = core::CalibrationProblem::Kind::NotCalibrationRun, .fraction = 0.1, .name = "x"});
+    q.problems.push_back(core::RussianText(core::ProblemMessage(q.reasons.back())));
+    return q;
+}
+
+TEST(TrendVerdict, ARuleIsAWarningUnlessTheLabRefusesBeyondAction) {
+    using Kind = core::CalibrationProblem::Kind;
+    core::TrendReading reading{.state = core::TrendReading::State::Read, .history = StableBase()};
+    {
+        core::CalibrationQuality q = AcceptedWithRemark();
+        core::JudgeTrend(q, 14, reading);
+        EXPECT_TRUE(q.accepted);
+        ASSERT_EQ(q.reasons.size(), 2u);
+        EXPECT_EQ(q.reasons[1].kind, Kind::TrendRuleFired);
+        EXPECT_EQ(q.problems[1], "Тренд метода: средний коэффициент 14 за границей действия 13.1596");
+        EXPECT_TRUE(core::TrendAsksForReason(q));
+        EXPECT_FALSE(q.trend.refuses);
+        const auto json = nlohmann::json::parse(core::TrendVerdictJson(q.trend));
+        EXPECT_EQ(json["rules"], nlohmann::json::array({"beyond-action"}));
+        EXPECT_EQ(json["points"], 20);
+        EXPECT_DOUBLE_EQ(json["centre"].get<double>(), 10.5);
+    }
+    reading.refuseBeyondAction = true;
+    {
+        core::CalibrationQuality q = AcceptedWithRemark();
+        core::JudgeTrend(q, 14, reading);
+        EXPECT_FALSE(q.accepted);
+        EXPECT_TRUE(q.trend.refuses);
+        EXPECT_EQ(q.reasons.front().kind, Kind::TrendRuleFired) << "a refusal comes before the remarks";
+    }
+    {
+        core::CalibrationQuality q = AcceptedWithRemark();
+        core::JudgeTrend(q, 10.5, reading);
+        EXPECT_TRUE(q.accepted);
+        EXPECT_EQ(q.reasons.size(), 1u);
+        EXPECT_FALSE(core::TrendAsksForReason(q));
+    }
+}
+
+TEST(TrendVerdict, AnUnreachableRegisterIsARemarkWithItsReason) {
+    core::CalibrationQuality q = AcceptedWithRemark();
+    core::JudgeTrend(q, 10, {.state = core::TrendReading::State::Unreachable, .error = "unable to open database file"});
+    EXPECT_TRUE(q.accepted);
+    ASSERT_EQ(q.problems.size(), 2u);
+    EXPECT_EQ(q.problems[1], "Тренд метода не оценён: unable to open database file");
+    EXPECT_EQ(nlohmann::json::parse(core::TrendVerdictJson(q.trend)),
+              (nlohmann::json{{"judged", false}, {"reason", "unable to open database file"}}));
+    EXPECT_FALSE(core::TrendAsksForReason(q));
 }
 
 }  // namespace
