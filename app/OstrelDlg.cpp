@@ -2,6 +2,7 @@
 
 #include "app/CalculationWorker.h"
 #include "app/ChromatogramWindow.h"
+#include "app/HistoryWindow.h"
 #include "app/LevelOverlayWindow.h"
 #include "app/MethodWriteFlow.h"
 #include "app/ProtocolFlow.h"
@@ -345,6 +346,8 @@ void CCalibrationDlg::Connect() {
     });
     connect(gui::FindControl<QPushButton>(this, IDC_LEVEL_OVERLAY), &QPushButton::clicked, this,
             &CCalibrationDlg::OpenLevelOverlay);
+    connect(gui::FindControl<QPushButton>(this, IDC_HISTORY), &QPushButton::clicked, this,
+            &CCalibrationDlg::OpenHistory);
     connect(gui::FindControl<QPushButton>(this, IDOK), &QPushButton::clicked, this, &CCalibrationDlg::accept);
     connect(methodList_, &QComboBox::currentIndexChanged, this, [this] {
         ReadTrend();
@@ -405,6 +408,20 @@ void CCalibrationDlg::OnClear() {
 }
 
 CLevelOverlayWindow* CCalibrationDlg::LevelOverlay() const { return overlay_; }
+
+CHistoryWindow* CCalibrationDlg::History() const { return history_; }
+
+// Opened afresh each time: the method and today's K̄ may have changed since.
+void CCalibrationDlg::OpenHistory() {
+    ReportLeftField();
+    if (history_) history_->close();
+    const double average = calibration_.averageCoefficient;
+    const bool today = !Calculating() && std::isfinite(average) && average > 0;
+    history_ = new CHistoryWindow(this, SelectedMethodTitle(), today ? std::optional(average) : std::nullopt);
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+}
 
 // One window for the levels: asked again, it comes to the front.
 void CCalibrationDlg::OpenLevelOverlay() {

@@ -19,6 +19,7 @@
 class CAutoCtrl;
 class CCalculationWorker;
 class CChromatogramWindow;
+class CHistoryWindow;
 class CLevelOverlayWindow;
 class QComboBox;
 class QLabel;
@@ -86,6 +87,9 @@ public:
     CAutoCtrl* Chart() const { return chart_; }
     // The window "Хроматограммы уровней" while it is open (it follows the levels), else null.
     CLevelOverlayWindow* LevelOverlay() const;
+    // "История…": the chosen method's records and control chart, with today's K̄ when there is
+    // one; the window while it is open, else null.
+    CHistoryWindow* History() const;
 
     // Whether every number field holds a number within its range: the calculation is then made
     // of exactly what the fields show, and of sensible masses. Whoever writes the coefficient
@@ -138,6 +142,7 @@ private:
     void FollowLevelWindows();
     void OnClear();
     void OpenLevelOverlay();
+    void OpenHistory();
     void OnSaveToMethod();
     void OnUndoMethodWrite();
     void OnFieldEdited();
@@ -193,6 +198,7 @@ private:
     double maxRetentionShift_ = core::kDefaultMaxRetentionShift;
     CAutoCtrl* chart_ = nullptr;
     QPointer<CLevelOverlayWindow> overlay_;
+    QPointer<CHistoryWindow> history_;
     QComboBox* methodList_ = nullptr;
     QTreeWidget* levelList_ = nullptr;
     std::array<NumberField, 3> fields_;  // in the order 5018, 5019, 5020

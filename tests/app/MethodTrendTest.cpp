@@ -1,11 +1,19 @@
-// The main dialog judges the calibration against the chosen method's trend in the register.
+// The main dialog judges the calibration against the chosen method's trend in the register, and
+// "История…" shows the method's records and control chart.
 #include "DialogDriver.h"
+
+#include "app/HistoryWindow.h"
+#include "chart/AutoCtrl.h"
 
 #include "core/CalibrationRecord.h"
 #include "core/Register.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -98,6 +106,77 @@ TEST(TrendVerdict, AnUnreachableRegisterIsSaidWithItsReasonAndIsNoCalculationFai
     ASSERT_FALSE(d.dialog->Quality().problems.empty());
     EXPECT_TRUE(Contains(d.dialog->Quality().problems.back(), "Тренд метода не оценён: "))
         << d.dialog->Quality().problems.back();
+}
+
+CHistoryWindow* OpenHistory(Driver& d) {
+    d.Click(IDC_HISTORY);
+    CHistoryWindow* window = d.dialog->History();
+    EXPECT_NE(window, nullptr);
+    if (window) {
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->Read(); }, 10000));
+    }
+    return window;
+}
+
+TEST(HistoryWindow, ShowsTheRecordsTheChartAndARecordWhole) {
+    auto profile = Profile::Demo();
+    const double average = DemoAverage();
+    WriteHistoryBelow(average);
+    {
+        auto opened = core::Register::Open(core::ConfiguredRegisterLocation());
+        ASSERT_TRUE(opened);
+        const std::string refused = Json{{"time", "2026-12-02T09:30:00Z"}, {"user", "boris"}, {"host", "lab-3"},
+                                         {"action", "save-method"}, {"method", "Этанол"}, {"outcome", "written"},
+                                         {"new", 2.0}, {"average", 2.0}, {"reason", "контроль"},
+                                         {"quality", {{"accepted", false}, {"rsd", 1.25}, {"spread", 30.5}}},
+                                         {"id", "r1"}, {"prev", "0"}}
+                                        .dump();
+        ASSERT_TRUE((*opened.value)->Insert(*core::RecordOfAuditLine(refused)));
+    }
+    Driver d;
+    CHistoryWindow* window = OpenHistory(d);
+    ASSERT_TRUE(window);
+    QTreeWidget* table = window->Records();
+    ASSERT_EQ(table->topLevelItemCount(), 21);
+    const QTreeWidgetItem* last = table->topLevelItem(20);
+    EXPECT_EQ(last->text(1), "boris");
+    EXPECT_EQ(last->text(2), "2");
+    EXPECT_EQ(last->text(3), "1.25");
+    EXPECT_EQ(last->text(4), "30.5");
+    EXPECT_EQ(last->text(5), "не принята");
+    EXPECT_EQ(last->text(6), "записано");
+    EXPECT_EQ(last->text(7), "контроль");
+    EXPECT_TRUE(last->text(0).startsWith("02.12.2026")) << last->text(0).toStdString();
+
+    // Twenty points and today's calibration, far beyond the action limit: its point is red and
+    // the rule fires there.
+    const core::TrendAnalysis& analysis = window->Analysis();
+    ASSERT_EQ(analysis.pointLimits.size(), 21u);
+    ASSERT_FALSE(analysis.firings.empty());
+    EXPECT_EQ(analysis.firings.back().index, 20u);
+    EXPECT_EQ(window->Chart()->chart.GetSeries(kTrendCurrentSeries).count, 1);
+    EXPECT_EQ(window->Chart()->chart.GetSeries(kTrendFiredSeries).count, 1);
+    EXPECT_EQ(window->Chart()->chart.GetSeries(kTrendPointSeries).count, 20);
+    EXPECT_TRUE(window->Status()->text().startsWith("Центр")) << window->Status()->text().toStdString();
+
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect row = table->visualItemRect(last);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    QApplication::processEvents();
+    ASSERT_NE(window->RecordView(), nullptr);
+    const std::string body = window->RecordView()->toPlainText().toStdString();
+    EXPECT_TRUE(Contains(body, "\n  \"reason\": \"контроль\"")) << body;
+}
+
+TEST(HistoryWindow, AMethodWithoutCalibrationsHasTooFewData) {
+    auto profile = Profile::Demo();
+    Driver d;
+    CHistoryWindow* window = OpenHistory(d);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Records()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window->Status()->text().startsWith("Мало данных")) << window->Status()->text().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(profile->home.OstrelData())) << "a read makes no register";
 }
 
 }  // namespace
