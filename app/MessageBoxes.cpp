@@ -1,6 +1,8 @@
 #include "app/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,7 +40,29 @@ ChoiceBoxFunction& ChoiceBoxHandler() {
     return show;
 }
 
+std::optional<QString> AskPlatformText(QWidget* parent, const TextQuestion& question) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, question.caption, question.text, QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+TextQuestionFunction& TextQuestionHandler() {
+    static TextQuestionFunction ask = AskPlatformText;
+    return ask;
+}
+
 }  // namespace
+
+TextQuestionFunction SetTextQuestionFunction(TextQuestionFunction ask) {
+    TextQuestionFunction previous = std::move(TextQuestionHandler());
+    TextQuestionHandler() = ask ? std::move(ask) : TextQuestionFunction(AskPlatformText);
+    return previous;
+}
+
+std::optional<QString> AskText(QWidget* parent, const TextQuestion& question) {
+    return TextQuestionHandler()(parent, question);
+}
 
 ChoiceBoxFunction SetChoiceBoxFunction(ChoiceBoxFunction show) {
     ChoiceBoxFunction previous = std::move(ChoiceBoxHandler());

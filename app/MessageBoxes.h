@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -29,3 +30,13 @@ using ChoiceBoxFunction = std::function<int(QWidget* parent, const ChoiceBox& bo
 ChoiceBoxFunction SetChoiceBoxFunction(ChoiceBoxFunction show);
 
 int ShowChoiceBox(QWidget* parent, const ChoiceBox& box);
+
+// A question answered in words (the reason for a write, say): the text typed, or nothing when
+// the operator cancels. Replaceable for tests like the choice box.
+struct TextQuestion {
+    QString caption;
+    QString text;
+};
+using TextQuestionFunction = std::function<std::optional<QString>(QWidget* parent, const TextQuestion& question)>;
+TextQuestionFunction SetTextQuestionFunction(TextQuestionFunction ask);
+std::optional<QString> AskText(QWidget* parent, const TextQuestion& question);

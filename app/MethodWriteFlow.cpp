@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -188,6 +189,14 @@ void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool field
         if (done) done();
         return;
     }
+    if (quality.trend.refuses) {
+        Tell(parent, ChoiceBox::Icon::Warning,
+             MethodWriteTexts::tr("Коэффициент не записан: средний коэффициент за границей действия тренда метода, "
+                                  "а лаборатория запрещает такую запись (TrendAction).") +
+                 Bullets(quality.reasons));
+        if (done) done();
+        return;
+    }
     // What is written is what the operator confirmed: the calibration as it is now, kept apart
     // from the dialog, which may calculate again while the method is read and written.
     struct Write {
@@ -207,16 +216,31 @@ void SaveToMethodConfirmed(QWidget* parent, const std::string& title, bool field
                     "Будет записано: %4\n\n")
                     .arg(Utf8(write->title), path, Stored(stored), ExactNumber(coefficient)) +
                 Verdict(write->quality);
+            const auto finish = [&done] {
+                if (done) done();
+            };
             if (!window || !Confirm(window, write->quality.accepted ? ChoiceBox::Icon::Question : ChoiceBox::Icon::Warning,
                                     question, MethodWriteTexts::tr("Записать"), MethodWriteTexts::tr("Не записывать"),
-                                    write->quality.accepted)) {
-                if (done) done();
-                return;
+                                    write->quality.accepted))
+                return finish();
+            // A coefficient off the method's trend is written only with the operator's reason on record.
+            std::string reason;
+            if (core::TrendAsksForReason(write->quality)) {
+                const std::optional<QString> typed = AskText(
+                    window, {Caption(), MethodWriteTexts::tr("Коэффициент выходит из тренда метода. Укажите причину записи:")});
+                if (!typed || !window) return finish();
+                reason = typed->trimmed().toStdString();
+                if (reason.empty()) {
+                    Tell(window, ChoiceBox::Icon::Warning,
+                         MethodWriteTexts::tr("Коэффициент не записан: причина записи не указана."));
+                    return finish();
+                }
             }
             RunOffWindowThread(
-                [write, coefficient] {
+                [write, coefficient, reason] {
                     return core::SaveCoefficient(write->title, coefficient,
-                                                 core::WriteOrigin{kProgram, &write->calibration, &write->quality});
+                                                 core::WriteOrigin{kProgram, &write->calibration, &write->quality, reason,
+                                                                   core::TrendVerdictJson(write->quality.trend)});
                 },
                 [window, done](core::MethodWriteReport report) {
                     if (window)
@@ -301,7 +325,8 @@ void RecordInRegister(QWidget* parent, QPushButton* button, const std::string& t
     RunOffWindowThread(
         [title, calibration = std::make_shared<const core::Calibration>(calibration),
          quality = std::make_shared<const core::CalibrationQuality>(quality)] {
-            return core::RecordCalibration(title, core::WriteOrigin{kProgram, calibration.get(), quality.get()});
+            return core::RecordCalibration(title, core::WriteOrigin{kProgram, calibration.get(), quality.get(), {},
+                                                                   core::TrendVerdictJson(quality->trend)});
         },
         std::move(tell));
 }

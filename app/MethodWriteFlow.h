@@ -23,6 +23,11 @@ class QWidget;
 //   - otherwise a confirmation names the method and its file, the coefficient stored in it now,
 //     the new one with every digit that is written, and the verdict with its problems; for a
 //     calibration that is not accepted it warns plainly and its default button writes nothing;
+//   - refused with a message when the method's trend refuses it (the lab's TrendAction "refuse"
+//     and K̄ beyond the action limits);
+//   - a rule of the trend that fires is named in the confirmation, and writing then asks for the
+//     operator's reason (typed; cancelled or empty, nothing is written), kept with the trend's
+//     verdict in the audit line and the register;
 //   - then the outcome is told: written (old → new, and where the method was kept), or exactly
 //     why nothing was written.
 // The method folder may be a share that does not answer, and the register a database across the

@@ -3,9 +3,11 @@
 #include "app/CalculationWorker.h"
 #include "app/OffWindowThread.h"
 #include "app/ChromatogramWindow.h"
+#include "app/HistoryWindow.h"
 #include "app/LevelOverlayWindow.h"
 #include "app/MethodWriteFlow.h"
 #include "app/ProtocolFlow.h"
+#include "app/RegisterRead.h"
 #include "app/Translated.h"
 #include "core/MethodFile.h"
 #include "core/NumberText.h"
@@ -268,6 +270,9 @@ void CCalibrationDlg::OnInitDialog() {
     // Reading may have moved a damaged hive aside; say so once the window shows.
     QTimer::singleShot(0, this, &CCalibrationDlg::ReportHivesMovedAside);
     ShowInputs();
+    trend_.window = core::ReadTrendPoints();
+    trend_.refuseBeyondAction = core::ReadTrendRefusesBeyondAction();
+    ReadTrend();
     Recalculate();
     setWindowIcon(icon_);
     InsertLevelColumns();
@@ -366,7 +371,13 @@ void CCalibrationDlg::Connect() {
     });
     connect(gui::FindControl<QPushButton>(this, IDC_LEVEL_OVERLAY), &QPushButton::clicked, this,
             &CCalibrationDlg::OpenLevelOverlay);
+    connect(gui::FindControl<QPushButton>(this, IDC_HISTORY), &QPushButton::clicked, this,
+            &CCalibrationDlg::OpenHistory);
     connect(gui::FindControl<QPushButton>(this, IDOK), &QPushButton::clicked, this, &CCalibrationDlg::accept);
+    connect(methodList_, &QComboBox::currentIndexChanged, this, [this] {
+        ReadTrend();
+        FillLevelList();
+    });
     // A level's chromatogram in a window of its own: double click on its row, or F3 (Enter stays
     // the dialog's default button).
     const auto showLevel = [this](QTreeWidgetItem* row) { ShowLevelWindow(levelList_->indexOfTopLevelItem(row)); };
@@ -423,6 +434,20 @@ void CCalibrationDlg::OnClear() {
 
 CLevelOverlayWindow* CCalibrationDlg::LevelOverlay() const { return overlay_; }
 
+CHistoryWindow* CCalibrationDlg::History() const { return history_; }
+
+// Opened afresh each time: the method and today's K̄ may have changed since.
+void CCalibrationDlg::OpenHistory() {
+    ReportLeftField();
+    if (history_) history_->close();
+    const double average = calibration_.averageCoefficient;
+    const bool today = !Calculating() && std::isfinite(average) && average > 0;
+    history_ = new CHistoryWindow(this, SelectedMethodTitle(), today ? std::optional(average) : std::nullopt);
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+}
+
 // One window for the levels: asked again, it comes to the front.
 void CCalibrationDlg::OpenLevelOverlay() {
     ReportLeftField();
@@ -443,7 +468,7 @@ void CCalibrationDlg::OnSaveToMethod() {
 // Acts on the figures of the inputs the fields show: at once when they are shown, otherwise once
 // the pass that makes them has ended (the last one pressed wins).
 void CCalibrationDlg::RunAfterPass(AfterPass action) {
-    if (Calculating()) {
+    if (Calculating() || (action == AfterPass::SaveToMethod && trendPending_)) {
         afterPass_ = action;
         ShowQuality();
         return;
@@ -454,7 +479,9 @@ void CCalibrationDlg::RunAfterPass(AfterPass action) {
             BeginWrite();
             SaveToMethodConfirmed(this, SelectedMethodTitle(), FieldsAcceptable(), calibration_, quality_,
                                   [dialog = QPointer<CCalibrationDlg>(this)] {
-                                      if (dialog) dialog->EndWrite();
+                                      if (!dialog) return;
+                                      dialog->EndWrite();
+                                      dialog->ReadTrend();  // a write is the method's newest point
                                   });
             break;
         case AfterPass::Protocol:
@@ -601,6 +628,7 @@ void CCalibrationDlg::FillLevelList() {
     quality_ = core::JudgeCalibration(calibration_, maxSpread_,
                                       FieldsHoldNumbers() ? core::InputsShown::AsShown : core::InputsShown::NotAsShown,
                                       maxRetentionShift_);
+    if (!Calculating()) core::JudgeTrend(quality_, calibration_.averageCoefficient, trend_);
     levelList_->clear();
     for (int k = 0; k < core::CalibrationTable::kLevelCount; ++k) {
         const core::CalibrationLevel& level = calibration_.table[k];
@@ -661,6 +689,39 @@ void CCalibrationDlg::ShowQuality() {
     SetElidedText(verdictLabel_, verdict);
     SetTextColour(verdictLabel_, quality_.accepted ? kAcceptedColour : kRefusedColour);
     verdictLabel_->setToolTip(all.isEmpty() ? verdict : all.join('\n'));
+}
+
+void CCalibrationDlg::ReadTrend() {
+    const std::uint64_t serial = ++trendSerial_;
+    trend_.state = core::TrendReading::State::None;
+    trend_.history.clear();
+    trend_.error.clear();
+    const std::string method = SelectedMethodTitle();
+    if (method.empty()) {
+        trendPending_ = false;
+        return;
+    }
+    trendPending_ = true;
+    const std::size_t reach = trend_.window + core::kTrendRuleReach;
+    ReadRegister<std::vector<core::TrendSample>>(
+        this, [method, reach](core::Register& reg) { return reg.Trend(method, reach); },
+        [this, serial](core::RegisterResult<std::vector<core::TrendSample>> samples) {
+            OnTrendRead(serial, std::move(samples));
+        });
+}
+
+void CCalibrationDlg::OnTrendRead(std::uint64_t serial, core::RegisterResult<std::vector<core::TrendSample>> samples) {
+    if (serial != trendSerial_) return;
+    trendPending_ = false;
+    if (samples) {
+        trend_.state = core::TrendReading::State::Read;
+        for (const core::TrendSample& sample : *samples.value) trend_.history.push_back(sample.coefficient);
+    } else {
+        trend_.state = core::TrendReading::State::Unreachable;
+        trend_.error = samples.error;
+    }
+    if (!Calculating()) FillLevelList();
+    if (afterPass_ == AfterPass::SaveToMethod) RunAfterPass(std::exchange(afterPass_, AfterPass::Nothing));
 }
 
 CCalibrationDlg::FieldReading CCalibrationDlg::ReadField(const NumberField& field) const {

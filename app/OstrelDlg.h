@@ -3,6 +3,7 @@
 #include "core/Calc.h"
 #include "core/MethodFile.h"
 #include "core/Quality.h"
+#include "core/Register.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 class CAutoCtrl;
 class CCalculationWorker;
 class CChromatogramWindow;
+class CHistoryWindow;
 class CLevelOverlayWindow;
 class QComboBox;
 class QLabel;
@@ -53,6 +56,10 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);
 // read that has not answered for a few seconds is shown as waiting for its file, with the path
 // and the seconds waited. "Сохранить в метод" and "Протокол…" pressed meanwhile act once the
 // pass that matches the fields has ended, never on the figures of older inputs.
+//
+// The chosen method's trend (core/Trend.h) is read from the register off the window's thread
+// whenever the method changes and after every write; the verdict judges the average against it.
+// "Сохранить в метод" pressed while it is read acts once it has been.
 class CCalibrationDlg : public QDialog {
     Q_OBJECT
 
@@ -81,6 +88,9 @@ public:
     CAutoCtrl* Chart() const { return chart_; }
     // The window "Хроматограммы уровней" while it is open (it follows the levels), else null.
     CLevelOverlayWindow* LevelOverlay() const;
+    // "История…": the chosen method's records and control chart, with today's K̄ when there is
+    // one; the window while it is open, else null.
+    CHistoryWindow* History() const;
 
     // Whether every number field holds a number within its range: the calculation is then made
     // of exactly what the fields show, and of sensible masses. Whoever writes the coefficient
@@ -94,6 +104,8 @@ public:
     bool ListingMethods() const { return listingMethods_; }
     // Whether a method write or undo is under way (from the press until its outcome was told).
     bool Writing() const { return writes_ > 0; }
+    // Whether the chosen method's trend is being read from the register.
+    bool ReadingTrend() const { return trendPending_; }
 
     // "Закрыть" accepts, Esc and the window's close button reject: both close as described above.
     void accept() override;
@@ -137,6 +149,7 @@ private:
     void FollowLevelWindows();
     void OnClear();
     void OpenLevelOverlay();
+    void OpenHistory();
     void OnSaveToMethod();
     void OnUndoMethodWrite();
     void BeginWrite();
@@ -158,6 +171,11 @@ private:
     // each coefficient), the figures of the calibration's quality and the verdict.
     void FillLevelList();
     void ShowQuality();
+    // Reads the chosen method's trend from the register off the window's thread; the verdict
+    // judges against it once it is read (and says why when it cannot be). Only the newest read
+    // is used.
+    void ReadTrend();
+    void OnTrendRead(std::uint64_t serial, core::RegisterResult<std::vector<core::TrendSample>> samples);
 
     FieldReading ReadField(const NumberField& field) const;
     // Every field that holds a number sets its input; every field shows whether it is acceptable.
@@ -189,6 +207,7 @@ private:
     double maxRetentionShift_ = core::kDefaultMaxRetentionShift;
     CAutoCtrl* chart_ = nullptr;
     QPointer<CLevelOverlayWindow> overlay_;
+    QPointer<CHistoryWindow> history_;
     QComboBox* methodList_ = nullptr;
     QTreeWidget* levelList_ = nullptr;
     std::array<NumberField, 3> fields_;  // in the order 5018, 5019, 5020
@@ -211,4 +230,7 @@ private:
     NumberField* leftField_ = nullptr;  // left with no number; its message is still to come
     bool waitingForRelease_ = false;    // the message waits for the mouse button to come up
     bool settingsStored_ = false;
+    core::TrendReading trend_;      // the chosen method's, as last read
+    std::uint64_t trendSerial_ = 0;  // the newest read's number
+    bool trendPending_ = false;      // a read is under way: a write waits for it
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace core {
@@ -44,6 +46,10 @@ struct Drawing {
     // The calibration protocol as a PDF (report/ProtocolPdf.h), written whole or not at all;
     // nothing when written, otherwise why not.
     std::optional<std::string> (*writeProtocolPdf)(const std::string& path, const core::Protocol& protocol) = nullptr;
+    // The control chart of a method's coefficients `values` (oldest first) judged with limits made
+    // of `window` points (core/Trend.h, chart/TrendChart.h) as a PNG, written whole or not at all.
+    std::optional<std::string> (*writeTrendChart)(const std::string& path, std::span<const double> values,
+                                                  std::size_t window, int width, int height) = nullptr;
 };
 const Drawing& TheDrawing();
 

@@ -3,8 +3,8 @@
 #include "core/NumberText.h"
 #include "core/ReadFailureMessage.h"
 #include "core/Settings.h"
-#include "platform/Registry.h"
-#include "platform/XTPRegistryManager.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +27,8 @@ constexpr int kLastLevel = CalibrationTable::kLevelCount - 1;
 constexpr int kCoefficientLevels = kLastLevel - kFirstLevel + 1;
 // Figures inside the problem texts: enough to tell 15.04 % from 15 %.
 constexpr int kProblemPrecision = 4;
+// A coefficient and the trend's limits near it differ in their later digits.
+constexpr int kTrendPrecision = 6;
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -211,6 +213,26 @@ const char* ProblemTemplate(const CalibrationProblem& problem) {
         return QT_TRANSLATE_NOOP("CalibrationProblem",
                                  "Уровень %1: время удерживания пика «%2» отличается от медианы уровней на %3 % "
                                  "(допуск %4 %)");
+    case Kind::TrendRuleFired:
+        switch (problem.rule) {
+        case TrendRule::BeyondAction:
+            return QT_TRANSLATE_NOOP("CalibrationProblem",
+                                     "Тренд метода: средний коэффициент %1 за границей действия %2");
+        case TrendRule::TwoOfThree:
+            return QT_TRANSLATE_NOOP("CalibrationProblem",
+                                     "Тренд метода: две из трёх последних градуировок за одной границей "
+                                     "предупреждения %2 (средний коэффициент %1)");
+        case TrendRule::FourOfFive:
+            return QT_TRANSLATE_NOOP("CalibrationProblem",
+                                     "Тренд метода: четыре из пяти последних градуировок дальше 1σ от центра по "
+                                     "одну сторону, за %2 (средний коэффициент %1)");
+        case TrendRule::EightOnOneSide:
+            return QT_TRANSLATE_NOOP("CalibrationProblem",
+                                     "Тренд метода: восемь градуировок подряд по одну сторону от центральной "
+                                     "линии %2 (средний коэффициент %1)");
+        }
+        break;
+    case Kind::TrendNotJudged: return QT_TRANSLATE_NOOP("CalibrationProblem", "Тренд метода не оценён: %1");
     }
     return "?";
 }
@@ -221,14 +243,7 @@ namespace {
 
 // A limit of the lab: a per-machine string holding a positive number, else `fallback`.
 double ReadLimit(const char* valueName, double fallback) {
-    const std::string application = platform::ApplicationKeyPath();
-    if (application.empty()) return fallback;
-    const std::optional<platform::RegistryKey> key = platform::RegistryKey::Open(
-        platform::RootKey::LocalMachine, application + "\\" + kSettingsSection, platform::RegistryKey::Access::Read);
-    if (!key) return fallback;
-    std::string text;
-    platform::ReadRegString(text, *key, valueName, "");
-    const std::optional<double> limit = ParseNumber(text);
+    const std::optional<double> limit = ParseNumber(ReadMachineString(valueName));
     return limit && *limit > 0 ? *limit : fallback;
 }
 
@@ -287,6 +302,11 @@ Message ProblemMessage(const CalibrationProblem& problem) {
         arguments = {Message::Data(Figure(problem.fraction)), Message::Data(problem.name),
                      ReadFailureMessage(problem.failure)};
         break;
+    case Kind::TrendRuleFired:
+        arguments = {Message::Data(Figure(problem.value, kTrendPrecision)),
+                     Message::Data(Figure(problem.limit, kTrendPrecision))};
+        break;
+    case Kind::TrendNotJudged: arguments = {Message::Data(problem.name)}; break;
     case Kind::InputsNotShown: break;
     case Kind::NotCalibrationRun:
         arguments = {Message::Data(Figure(problem.fraction)), Message::Data(problem.name)};
@@ -298,6 +318,94 @@ Message ProblemMessage(const CalibrationProblem& problem) {
     case Kind::NoCoefficient: arguments = {Message::Data(Figure(problem.fraction))}; break;
     }
     return message;
+}
+
+namespace {
+
+// The line a firing crossed at the point judged: the action or warning limit, centre ± σ̂, or the
+// centre line, on the firing's side.
+double CrossedLine(const TrendFiring& firing, const TrendLimits& limits) {
+    const double sigmas = firing.rule == TrendRule::BeyondAction   ? 3
+                          : firing.rule == TrendRule::TwoOfThree   ? 2
+                          : firing.rule == TrendRule::FourOfFive   ? 1
+                                                                    : 0;
+    return limits.centre + firing.side * sigmas * limits.sigma;
+}
+
+}  // namespace
+
+void JudgeTrend(CalibrationQuality& quality, double average, const TrendReading& reading) {
+    TrendVerdict& verdict = quality.trend;
+    verdict = TrendVerdict{};
+    verdict.state = reading.state;
+    if (reading.state == TrendReading::State::None) return;
+    if (reading.state == TrendReading::State::Unreachable) {
+        verdict.error = reading.error;
+        CalibrationProblem problem{.kind = CalibrationProblem::Kind::TrendNotJudged, .name = reading.error};
+        quality.problems.push_back(RussianText(ProblemMessage(problem)));
+        quality.reasons.push_back(std::move(problem));
+        return;
+    }
+    if (!(std::isfinite(average) && average > 0)) {
+        verdict.state = TrendReading::State::None;
+        return;
+    }
+    const std::size_t window = reading.window == 0 ? kDefaultTrendPoints : reading.window;
+    const std::size_t keep = std::min(reading.history.size(), window + kTrendRuleReach);
+    const std::span<const double> history = std::span<const double>(reading.history).last(keep);
+    std::vector<double> values(history.begin(), history.end());
+    values.push_back(average);
+    const TrendAnalysis analysis = AnalyseTrend(values, window);
+    verdict.limits = analysis.pointLimits.back();
+    verdict.points = verdict.limits ? verdict.limits->basis : std::min(history.size(), window);
+    for (const TrendFiring& firing : analysis.firings) {
+        if (firing.index != history.size()) continue;
+        TrendFiring own = firing;
+        own.index = verdict.points;
+        verdict.firings.push_back(own);
+        const bool refuses = firing.rule == TrendRule::BeyondAction && reading.refuseBeyondAction;
+        CalibrationProblem problem{.kind = CalibrationProblem::Kind::TrendRuleFired,
+                                   .value = average,
+                                   .limit = CrossedLine(firing, *verdict.limits),
+                                   .rule = firing.rule};
+        const std::string text = RussianText(ProblemMessage(problem));
+        if (refuses) {
+            verdict.refuses = true;
+            quality.accepted = false;
+            quality.reasons.insert(quality.reasons.begin(), std::move(problem));
+            quality.problems.insert(quality.problems.begin(), text);
+        } else {
+            quality.reasons.push_back(std::move(problem));
+            quality.problems.push_back(text);
+        }
+    }
+}
+
+bool TrendAsksForReason(const CalibrationQuality& quality) { return !quality.trend.firings.empty(); }
+
+std::string TrendVerdictJson(const TrendVerdict& verdict) {
+    using Json = nlohmann::json;
+    switch (verdict.state) {
+    case TrendReading::State::None: return {};
+    case TrendReading::State::Unreachable: return Json{{"judged", false}, {"reason", verdict.error}}.dump();
+    case TrendReading::State::Read: break;
+    }
+    Json json{{"points", verdict.points}, {"refused", verdict.refuses}};
+    json["rules"] = Json::array();
+    for (const TrendFiring& firing : verdict.firings) json["rules"].push_back(TrendRuleCode(firing.rule));
+    if (verdict.limits) {
+        const TrendLimits& l = *verdict.limits;
+        json["centre"] = l.centre;
+        json["sigma"] = l.sigma;
+        json["warning"] = {l.warningLow, l.warningHigh};
+        json["action"] = {l.actionLow, l.actionHigh};
+    } else {
+        json["centre"] = nullptr;
+        json["sigma"] = nullptr;
+        json["warning"] = nullptr;
+        json["action"] = nullptr;
+    }
+    return json.dump();
 }
 
 }  // namespace core

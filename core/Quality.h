@@ -2,8 +2,10 @@
 
 #include "core/Calc.h"
 #include "core/Message.h"
+#include "core/Trend.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ struct CalibrationProblem {
         SpreadOverLimit,       // the spread (`value`, %) is over the limit (`limit`, %)
         NotCalibrationRun,     // a remark: the passport does not flag the sample (`name`) as a calibration run
         RetentionShift,        // a remark: the peak `name` lies `value` % off the levels' median (`limit`, %)
+        TrendRuleFired,        // K̄ (`value`) fires the method's trend rule `rule` (`limit`: the line it
+                               // crossed, the centre line for EightOnOneSide); a warning, unless the lab
+                               // makes BeyondAction refuse the write (CalibrationQuality::trend.refuses)
+        TrendNotJudged,        // a remark: the method's trend could not be read (`name`: the register's reason)
     };
     Kind kind = Kind::NoFile;
     double fraction = 0;       // the level's fraction (0 … 0.5), for the kinds that name a level
@@ -42,6 +48,7 @@ struct CalibrationProblem {
     std::string name{};
     std::string otherName{};
     chromatogram::ReadFailure::Kind failure = chromatogram::ReadFailure::Kind::None;
+    TrendRule rule = TrendRule::BeyondAction;  // TrendRuleFired
 };
 
 // The problem's text: "Уровень 0.05: хроматограмма не выбрана", "Разброс коэффициентов 23.53 %
@@ -65,6 +72,30 @@ struct RetentionAgreement {
     double median = 0;
     // (tᵢ − median) / median × 100, in percent; NaN where tᵢ is, or the median is 0 or NaN.
     std::array<double, CalibrationTable::kLevelCount> shifts{};
+};
+
+// The method's trend as the register gave it, for judging a new calibration against it.
+struct TrendReading {
+    enum class State {
+        None,         // no method chosen, or nothing read yet: the trend says nothing
+        Read,         // `history` holds the method's K̄, oldest first
+        Unreachable,  // the register could not be read: `error` says why
+    };
+    State state = State::None;
+    std::vector<double> history{};
+    std::string error{};
+    std::size_t window = kDefaultTrendPoints;  // the lab's TrendPoints
+    bool refuseBeyondAction = false;           // the lab's TrendAction "refuse"
+};
+
+// What the trend says of this calibration.
+struct TrendVerdict {
+    TrendReading::State state = TrendReading::State::None;
+    std::size_t points = 0;              // the method's calibrations judged against (≤ window)
+    std::optional<TrendLimits> limits;   // nothing with fewer than kMinimumBasis points ("мало данных")
+    std::vector<TrendFiring> firings;    // the rules K̄ fires, with index = points
+    bool refuses = false;                // BeyondAction fires and the lab refuses such a write
+    std::string error;                   // Unreachable: why
 };
 
 struct CalibrationQuality {
@@ -92,6 +123,8 @@ struct CalibrationQuality {
     // Levels 0 to 4: whether a problem above is the level's own (no file, a file not read, no
     // coefficient, its file on another level too) or it has only a warning.
     std::array<LevelMark, CalibrationTable::kLevelCount> levelMarks{};
+    // The method's trend (JudgeTrend); state None until it is judged.
+    TrendVerdict trend;
 };
 
 // The lab's limit: the per-machine value "MaxSpread" (a string holding a number, in percent, read
@@ -114,5 +147,21 @@ enum class InputsShown { AsShown, NotAsShown };
 CalibrationQuality JudgeCalibration(const Calibration& calibration, double maxSpread,
                                     InputsShown inputs = InputsShown::AsShown,
                                     double maxRetentionShift = kDefaultMaxRetentionShift);
+
+// Judges K̄ of `quality`'s calibration against the method's trend and adds what it says: each rule
+// it fires as a TrendRuleFired warning (placed among the remarks; with `refuseBeyondAction` a
+// BeyondAction firing refuses acceptance and comes first), an Unreachable register as a
+// TrendNotJudged remark. A K̄ that is not a finite number above 0 is not judged. Call once, after
+// JudgeCalibration; `problems` follows `reasons`.
+void JudgeTrend(CalibrationQuality& quality, double average, const TrendReading& reading);
+
+// Whether a rule of the trend fires: the operator is then asked why the coefficient is written.
+bool TrendAsksForReason(const CalibrationQuality& quality);
+
+// The trend's verdict as the audit line and the register keep it, a JSON object: {"points",
+// "centre", "sigma", "warning": [low, high], "action": [low, high], "rules": [codes], "refused"},
+// limits null with too few points; {"judged": false, "reason"} for a register that could not be
+// read; "" when the trend was not judged.
+std::string TrendVerdictJson(const TrendVerdict& verdict);
 
 }  // namespace core

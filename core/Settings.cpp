@@ -3,6 +3,8 @@
 #include "platform/Registry.h"
 #include "platform/XTPRegistryManager.h"
 
+#include <optional>
+
 namespace core {
 
 namespace {
@@ -40,6 +42,17 @@ bool SaveSettings(const Calibration& calibration, std::string_view methodTitle, 
         note(registry.SetStringValue(kSettingsSection, LevelValueName(i), calibration.table[i].path));
     if (systemError) *systemError = stored ? 0 : firstError;
     return stored;
+}
+
+std::string ReadMachineString(const char* valueName) {
+    const std::string application = platform::ApplicationKeyPath();
+    if (application.empty()) return {};
+    const std::optional<platform::RegistryKey> key = platform::RegistryKey::Open(
+        platform::RootKey::LocalMachine, application + "\\" + kSettingsSection, platform::RegistryKey::Access::Read);
+    if (!key) return {};
+    std::string text;
+    platform::ReadRegString(text, *key, valueName, "");
+    return text;
 }
 
 }  // namespace core

@@ -38,4 +38,10 @@ std::string LoadSettings(Calibration& calibration,
 [[nodiscard]] bool SaveSettings(const Calibration& calibration, std::string_view methodTitle,
                                 int* systemError = nullptr);
 
+// A string value the lab sets per machine in HKEY_LOCAL_MACHINE\Software\Tarnwick\Velmora\Ostrel
+// (the section "Ostrel" of the application key; UseApplicationRegistryKey must be in force).
+// "" when the key or the value is missing or the value is not a string. Reads only; never creates
+// a key.
+std::string ReadMachineString(const char* valueName);
+
 }  // namespace core

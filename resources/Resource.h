@@ -38,6 +38,7 @@ inline constexpr int IDC_VERDICT = 5041;     // accepted, or the first reason it
 inline constexpr int IDC_UNDO_METHOD_WRITE = 5042;  // puts the method's newest kept copy back
 inline constexpr int IDC_PROTOCOL = 5043;           // the calibration protocol: saved as PDF or printed
 inline constexpr int IDC_RECORD_CALIBRATION = 5044;  // the calibration into the lab's register, no method written
+inline constexpr int IDC_HISTORY = 5045;            // the method's records and control chart
 inline constexpr int IDC_LEVEL_OVERLAY = 5046;      // the five level chromatograms in one chart
 
 // Chromatogram open dialog.

@@ -57,6 +57,7 @@ constexpr ControlTemplate kCalibrationControls[] = {
     {IDC_LEVEL4, ControlKind::PushButton, 0, "0.5", 183, 7, 19, 14},
     {IDC_PROTOCOL, ControlKind::PushButton, 0, QT_TRANSLATE_NOOP("DialogTemplate", "Протокол…"), 353, 7, 59, 14},
     {IDC_RECORD_CALIBRATION, ControlKind::PushButton, 0, QT_TRANSLATE_NOOP("DialogTemplate", "Записать в журнал"), 7, 326, 74, 14},
+    {IDC_HISTORY, ControlKind::PushButton, 0, QT_TRANSLATE_NOOP("DialogTemplate", "История…"), 85, 326, 59, 14},
     {IDC_LEVEL_OVERLAY, ControlKind::PushButton, 0, QT_TRANSLATE_NOOP("DialogTemplate", "Хроматограммы уровней…"), 148, 326, 95, 14},
 };
 

@@ -230,6 +230,85 @@ The calculation goes on with the previous value %1.</translation>
     </message>
 </context>
 <context>
+    <name>CHistoryWindow</name>
+    <message>
+        <source>История метода «%1»</source>
+        <translation>History of the method “%1”</translation>
+    </message>
+    <message>
+        <source>Чтение журнала градуировок…</source>
+        <translation>Reading the calibration register…</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>K̄</source>
+        <translation>K̄</translation>
+    </message>
+    <message>
+        <source>ОСКО, %</source>
+        <translation>RSD, %</translation>
+    </message>
+    <message>
+        <source>Разброс, %</source>
+        <translation>Spread, %</translation>
+    </message>
+    <message>
+        <source>Вердикт</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Причина</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Журнал градуировок не прочитан: %1</source>
+        <translation>The calibration register was not read: %1</translation>
+    </message>
+    <message>
+        <source>Мало данных: границы появятся, когда у метода будет 5 записанных градуировок.</source>
+        <translation>Too few data: the limits appear once the method has 5 written calibrations.</translation>
+    </message>
+    <message>
+        <source>Центр %1, σ %2, предупреждение %3 … %4, действие %5 … %6 (по %7 градуировкам)</source>
+        <translation>Centre %1, σ %2, warning %3 … %4, action %5 … %6 (from %7 calibrations)</translation>
+    </message>
+    <message>
+        <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation>d MMM yyyy HH:mm:ss</translation>
+    </message>
+    <message>
+        <source>записано</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>в журнале</source>
+        <translation>recorded</translation>
+    </message>
+    <message>
+        <source>принята</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>не принята</source>
+        <translation>not accepted</translation>
+    </message>
+    <message>
+        <source>Запись № %1</source>
+        <translation>Record no. %1</translation>
+    </message>
+</context>
+<context>
     <name>CLevelOverlayWindow</name>
     <message>
         <source>Хроматограммы уровней</source>
@@ -370,6 +449,26 @@ The calculation goes on with the previous value %1.</translation>
     <message>
         <source>Уровень %1: время удерживания пика «%2» отличается от медианы уровней на %3 % (допуск %4 %)</source>
         <translation>Level %1: the retention time of the peak “%2” is %3 % off the median of the levels (limit %4 %)</translation>
+    </message>
+    <message>
+        <source>Тренд метода: средний коэффициент %1 за границей действия %2</source>
+        <translation>Method trend: the average coefficient %1 is beyond the action limit %2</translation>
+    </message>
+    <message>
+        <source>Тренд метода: две из трёх последних градуировок за одной границей предупреждения %2 (средний коэффициент %1)</source>
+        <translation>Method trend: two of the last three calibrations are beyond the same warning limit %2 (average coefficient %1)</translation>
+    </message>
+    <message>
+        <source>Тренд метода: четыре из пяти последних градуировок дальше 1σ от центра по одну сторону, за %2 (средний коэффициент %1)</source>
+        <translation>Method trend: four of the last five calibrations are more than 1σ from the centre on one side, beyond %2 (average coefficient %1)</translation>
+    </message>
+    <message>
+        <source>Тренд метода: восемь градуировок подряд по одну сторону от центральной линии %2 (средний коэффициент %1)</source>
+        <translation>Method trend: eight calibrations in a row on one side of the centre line %2 (average coefficient %1)</translation>
+    </message>
+    <message>
+        <source>Тренд метода не оценён: %1</source>
+        <translation>Method trend not judged: %1</translation>
     </message>
 </context>
 <context>
@@ -519,6 +618,10 @@ The calculation goes on with the previous value %1.</translation>
     <message>
         <source>Записать в журнал</source>
         <translation>Record in register</translation>
+    </message>
+    <message>
+        <source>История…</source>
+        <translation>History…</translation>
     </message>
 </context>
 <context>
@@ -778,6 +881,18 @@ The present method file is kept too, so the undo can itself be undone.</translat
         <source>dd.MM.yyyy HH:mm:ss</source>
         <translation>d MMM yyyy HH:mm:ss</translation>
     </message>
+    <message>
+        <source>Коэффициент не записан: средний коэффициент за границей действия тренда метода, а лаборатория запрещает такую запись (TrendAction).</source>
+        <translation>The coefficient was not written: the average coefficient is beyond the action limit of the method&apos;s trend, and the lab forbids such a write (TrendAction).</translation>
+    </message>
+    <message>
+        <source>Коэффициент выходит из тренда метода. Укажите причину записи:</source>
+        <translation>The coefficient is off the method&apos;s trend. Give the reason for writing it:</translation>
+    </message>
+    <message>
+        <source>Коэффициент не записан: причина записи не указана.</source>
+        <translation>The coefficient was not written: no reason for the write was given.</translation>
+    </message>
 </context>
 <context>
     <name>PassportText</name>
@@ -949,6 +1064,17 @@ The present method file is kept too, so the undo can itself be undone.</translat
     <message>
         <source>журнал калибровок недоступен: %1</source>
         <translation>the calibration register cannot be used: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChart</name>
+    <message>
+        <source>Градуировка</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>Средний коэффициент</source>
+        <translation>Average coefficient</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // The drawing services of ostrel-cli-gui (cli/WindowProgram.h), over the chart layers and the
 // protocol's PDF writer.
 #include "chart/CalibrationChart.h"
+#include "chart/TrendChart.h"
 #include "cli/WindowProgram.h"
 #include "cli/gui/PngFile.h"
 #include "core/Calc.h"
@@ -41,7 +42,16 @@ std::optional<std::string> WriteProtocol(const std::string& path, const core::Pr
     return WriteProtocolPdf(path, protocol);
 }
 
-const cli::WindowProgramRegistrar registrar{
-    {.writeCalibrationChart = WriteCalibrationChart, .writeProtocolPdf = WriteProtocol}};
+std::optional<std::string> WriteTrendChart(const std::string& path, std::span<const double> values, std::size_t window,
+                                           int width, int height) {
+    std::unique_ptr<QGuiApplication> application;
+    if (!GuiApplicationForCall(application)) return std::string("no graphical application to draw the chart with");
+    const core::TrendAnalysis analysis = core::AnalyseTrend(values, window);
+    return cli::WritePngFile(path, RenderTrendChart(MakeTrendChartData(values, analysis, false), width, height));
+}
+
+const cli::WindowProgramRegistrar registrar{{.writeCalibrationChart = WriteCalibrationChart,
+                                             .writeProtocolPdf = WriteProtocol,
+                                             .writeTrendChart = WriteTrendChart}};
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,15 @@ public:
             boxes.push_back(box);
             return answer ? answer(box) : box.defaultButton;
         });
+        previousQuestion_ = SetTextQuestionFunction([this](QWidget*, const TextQuestion& question) {
+            questions.push_back(question);
+            return typed;
+        });
     }
     ~MessageLog() {
         SetMessageBoxFunction(previous_);
         SetChoiceBoxFunction(previousChoice_);
+        SetTextQuestionFunction(previousQuestion_);
     }
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
@@ -60,10 +66,15 @@ public:
     std::vector<Message> messages;
     std::vector<ChoiceBox> boxes;
     std::function<int(const ChoiceBox&)> answer;
+    // The questions answered in words (a write's reason), each answered with `typed` (nothing:
+    // cancelled).
+    std::vector<TextQuestion> questions;
+    std::optional<QString> typed;
 
 private:
     MessageBoxFunction previous_;
     ChoiceBoxFunction previousChoice_;
+    TextQuestionFunction previousQuestion_;
 };
 
 // A value of the section "Ostrel" of the per-user settings, as stored.
@@ -97,7 +108,8 @@ public:
 
 // The dialog, shown and active, with helpers that find its controls by id. The calculation runs
 // in the background: the helpers that act as the operator does let the pass they begin end
-// before they return (Settle), so that what follows sees its figures.
+// before they return (Settle), and the method's trend be read, so that what follows sees its
+// figures and its verdict.
 class Driver {
 public:
     // With `settle` false it returns as soon as the window shows, whatever the calculation does.
@@ -112,7 +124,7 @@ public:
     // ended within `timeoutMs`.
     bool Settle(int timeoutMs = 10000) const {
         const bool ended =
-            QTest::qWaitFor([this] { return !dialog->Calculating() && !dialog->ListingMethods() && !dialog->Writing(); }, timeoutMs);
+            QTest::qWaitFor([this] { return !dialog->Calculating() && !dialog->ListingMethods() && !dialog->Writing() && !dialog->ReadingTrend(); }, timeoutMs);
         QApplication::processEvents();
         return ended;
     }
