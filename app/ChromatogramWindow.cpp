@@ -1,5 +1,6 @@
 #include "app/ChromatogramWindow.h"
 
+#include "app/WindowSize.h"
 #include "app/ChromatogramExport.h"
 #include "app/Translated.h"
 #include "chart/ChromatogramPlot.h"
@@ -15,6 +16,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QSize>
 
 
 namespace {
@@ -54,7 +56,7 @@ CChromatogramWindow::CChromatogramWindow(QWidget* parent, const core::Calibratio
     // Each column as wide as its header or its widest figure, in either language.
     peaks_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     peaks_->setFixedHeight(kListHeight);
-    resize(kChartWidth, kChartHeight + kListHeight);
+    ResizeWithinScreen(this, QSize(kChartWidth, kChartHeight + kListHeight));
     connect(preview_, &CChromatogramPreview::shown, this, &CChromatogramWindow::TakeShownFile);
     ShowLevel(level);
 }

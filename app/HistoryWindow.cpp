@@ -1,5 +1,6 @@
 #include "app/HistoryWindow.h"
 
+#include "app/WindowSize.h"
 #include "app/RegisterRead.h"
 #include "chart/AutoCtrl.h"
 #include "core/Trend.h"
@@ -16,6 +17,7 @@
 #include <QTimeZone>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QSize>
 
 #include <cmath>
 #include <utility>
@@ -66,7 +68,7 @@ CHistoryWindow::CHistoryWindow(QWidget* parent, std::string method, std::optiona
     layout->addWidget(status_);
     layout->addWidget(table_, 2);
     chart_->setMinimumSize(kWidth / 2, kChartHeight / 2);
-    resize(kWidth, kChartHeight + kTableHeight);
+    ResizeWithinScreen(this, QSize(kWidth, kChartHeight + kTableHeight));
 
     connect(table_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ShowRecord(table_->indexOfTopLevelItem(item)); });

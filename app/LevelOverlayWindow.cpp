@@ -1,5 +1,6 @@
 #include "app/LevelOverlayWindow.h"
 
+#include "app/WindowSize.h"
 #include "chart/AutoCtrl.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QSize>
 
 #include <utility>
 
@@ -63,7 +65,7 @@ CLevelOverlayWindow::CLevelOverlayWindow(QWidget* parent) : QWidget(parent, Qt::
     layout->addWidget(legend_);
     layout->addLayout(buttons);
     chart_->setMinimumSize(kChartWidth / 2, kChartHeight / 2);
-    resize(kChartWidth, kChartHeight + legend_->height());
+    ResizeWithinScreen(this, QSize(kChartWidth, kChartHeight + legend_->height()));
 
     connect(components, &QPushButton::clicked, this, &CLevelOverlayWindow::ZoomOnComponents);
     connect(whole, &QPushButton::clicked, this, &CLevelOverlayWindow::ShowWhole);

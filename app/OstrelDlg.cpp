@@ -294,8 +294,7 @@ void CCalibrationDlg::FillMethodList() {
     const QString reading = tr("Чтение папки методов…");
     methodList_->setPlaceholderText(reading);
     methodList_->setToolTip(reading);
-    for (const int id : {IDC_METHOD_LIST, IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE})
-        gui::FindControl<QWidget>(this, id)->setEnabled(false);
+    for (const int id : {IDC_METHOD_LIST, IDC_UNDO_METHOD_WRITE}) gui::FindControl<QWidget>(this, id)->setEnabled(false);
     RunOffWindowThread([folder = core::MethodFolder()] { return core::ListMethodsIn(folder); },
                        [dialog = QPointer<CCalibrationDlg>(this)](core::MethodListing listing) {
                            if (dialog) dialog->ShowMethodList(listing);
@@ -322,9 +321,10 @@ void CCalibrationDlg::ShowMethodList(const core::MethodListing& listing) {
     methodList_->setPlaceholderText(why);
     methodList_->setToolTip(why);
     SelectStoredMethod(storedMethodTitle_);
-    for (const int id : {IDC_METHOD_LIST, IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE})
-        gui::FindControl<QWidget>(this, id)->setEnabled(true);
+    for (const int id : {IDC_METHOD_LIST, IDC_UNDO_METHOD_WRITE}) gui::FindControl<QWidget>(this, id)->setEnabled(true);
     listingMethods_ = false;
+    // "Сохранить в метод" pressed meanwhile writes into the method chosen now.
+    if (afterPass_ == AfterPass::SaveToMethod) RunAfterPass(std::exchange(afterPass_, AfterPass::Nothing));
 }
 
 // The stored title may be only the beginning of a title, in any letter case. With none stored
@@ -468,7 +468,7 @@ void CCalibrationDlg::OnSaveToMethod() {
 // Acts on the figures of the inputs the fields show: at once when they are shown, otherwise once
 // the pass that makes them has ended (the last one pressed wins).
 void CCalibrationDlg::RunAfterPass(AfterPass action) {
-    if (Calculating() || (action == AfterPass::SaveToMethod && trendPending_)) {
+    if (Calculating() || (action == AfterPass::SaveToMethod && (trendPending_ || listingMethods_))) {
         afterPass_ = action;
         ShowQuality();
         return;

@@ -100,7 +100,8 @@ public:
     // Whether a calculation pass is under way: the figures shown are not yet those of the inputs.
     bool Calculating() const;
     // Whether the method folder is still being listed (off the window's thread: it may be a share
-    // that does not answer). Meanwhile the list, "Сохранить в метод" and "Отменить запись" wait.
+    // that does not answer). Meanwhile the list and "Отменить запись" wait disabled, and
+    // "Сохранить в метод" pressed meanwhile acts once the list is there.
     bool ListingMethods() const { return listingMethods_; }
     // Whether a method write or undo is under way (from the press until its outcome was told).
     bool Writing() const { return writes_ > 0; }
