@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -42,10 +44,22 @@ struct Pty {
 TEST(TerminalPassword, ReadsWithoutEchoAndRestoresTheTerminal) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
-    const std::string typed = "pa ss\n";
-    ASSERT_EQ(::write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // The terminal echoes what arrives with the settings in force when it arrives: the line is
+    // typed only once the reader has turned echo off, as a person types after the prompt.
     std::string error;
-    const std::optional<std::string> line = ReadHiddenLine(pty.slave, "Пароль: ", &error);
+    std::optional<std::string> line;
+    std::thread reader([&] { line = ReadHiddenLine(pty.slave, "Пароль: ", &error); });
+    const auto echoing = [&] {
+        termios now{};
+        return ::tcgetattr(pty.slave, &now) != 0 || (now.c_lflag & ECHO) != 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (echoing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string typed = "pa ss\n";
+    const bool written = ::write(pty.master, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+    reader.join();
+    ASSERT_TRUE(written);
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(*line, "pa ss");
     const std::string shown = pty.Shown();
