@@ -8,10 +8,14 @@
 #include "core/Register.h"
 #include "core/RegisterSchema.h"
 #include "core/SqlConnection.h"
+#include "support/ScratchRegister.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -79,6 +83,33 @@ inline std::string BuildBigRegister(const core::RegisterLocation& location, int 
     // Fresh statistics, as a register that has lived a while has them.
     db->Exec(db->Kind() == core::SqlConnection::Dialect::Postgres ? "ANALYZE calibration_record" : "ANALYZE", error);
     return {};
+}
+
+// The size the register benchmarks use: 100,000 records over 20 methods, or
+// OSTREL_BENCH_RECORDS=N records.
+inline constexpr int kBigRegisterMethods = 20;
+inline int BigRegisterRecords() {
+    const char* n = std::getenv("OSTREL_BENCH_RECORDS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 100'000;
+}
+
+// One big register per backend for the whole run of a benchmark program: a scratch database
+// (a SQLite file in a temporary folder, or a database on the server the PG* variables name) and
+// why it could not be made ("" when it was).
+struct BigRegisterFixture {
+    std::unique_ptr<fixtures::ScratchRegister> scratch;
+    std::string failure;
+};
+inline BigRegisterFixture& SharedBigRegister(core::RegisterLocation::Backend backend) {
+    static std::map<core::RegisterLocation::Backend, BigRegisterFixture> made;
+    auto [it, fresh] = made.try_emplace(backend);
+    if (fresh) {
+        it->second.scratch = std::make_unique<fixtures::ScratchRegister>(backend);
+        it->second.failure = it->second.scratch->Available()
+                                 ? BuildBigRegister(it->second.scratch->Location(), BigRegisterRecords(), kBigRegisterMethods)
+                                 : "no PostgreSQL server: " + it->second.scratch->Why();
+    }
+    return it->second;
 }
 
 }  // namespace bench

@@ -18,35 +18,10 @@
 
 namespace {
 
-constexpr int kDefaultRecords = 100'000;
-constexpr int kMethods = 20;
 constexpr double kGoalRatio = 3;
 
-int Records() {
-    const char* n = std::getenv("OSTREL_BENCH_RECORDS");
-    return n && std::atoi(n) > 0 ? std::atoi(n) : kDefaultRecords;
-}
-
-struct Fixture {
-    std::unique_ptr<fixtures::ScratchRegister> scratch;
-    std::string failure;
-};
-
-// One big register per backend for the whole run.
-Fixture& BigRegister(core::RegisterLocation::Backend backend) {
-    static std::map<core::RegisterLocation::Backend, Fixture> made;
-    auto [it, fresh] = made.try_emplace(backend);
-    if (fresh) {
-        it->second.scratch = std::make_unique<fixtures::ScratchRegister>(backend);
-        it->second.failure = it->second.scratch->Available()
-                                 ? bench::BuildBigRegister(it->second.scratch->Location(), Records(), kMethods)
-                                 : "no PostgreSQL server: " + it->second.scratch->Why();
-    }
-    return it->second;
-}
-
 void BM_RegisterTrend(benchmark::State& state, core::RegisterLocation::Backend backend) {
-    Fixture& fixture = BigRegister(backend);
+    bench::BigRegisterFixture& fixture = bench::SharedBigRegister(backend);
     if (!fixture.failure.empty()) {
         state.SkipWithError(fixture.failure.c_str());
         return;
@@ -59,11 +34,11 @@ void BM_RegisterTrend(benchmark::State& state, core::RegisterLocation::Backend b
         return;
     }
     core::Register& reg = **opened.value;
-    const std::size_t expected = static_cast<std::size_t>(Records() / kMethods);
+    const std::size_t expected = static_cast<std::size_t>(bench::BigRegisterRecords() / bench::kBigRegisterMethods);
     bench::FloorTimer timer(state);
     int method = 0;
     for (auto _ : state) {
-        const std::string title = "method-" + std::to_string(method++ % kMethods);
+        const std::string title = "method-" + std::to_string(method++ % bench::kBigRegisterMethods);
         timer.Floor([&] {
             auto rows = plain->Query("SELECT coefficient FROM calibration_record WHERE method = $1", {title}, error);
             benchmark::DoNotOptimize(rows);
