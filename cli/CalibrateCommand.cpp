@@ -16,7 +16,9 @@
 #include "core/Protocol.h"
 #include "core/ProtocolCsv.h"
 #include "core/Quality.h"
+#include "core/Register.h"
 #include "core/Settings.h"
+#include "core/Trend.h"
 #include "cli/Command.h"
 #include "cli/Json.h"
 #include "cli/MethodReport.h"
@@ -273,6 +275,42 @@ bool AnyLevelRead(const core::Calibration& calibration) {
     return false;
 }
 
+// The method's trend from the register, to judge the calibration against as the dialog does
+// before a record or a write; a register that cannot be read says why.
+core::TrendReading ReadMethodTrend(const std::string& method) {
+    core::TrendReading reading;
+    reading.window = core::ReadTrendPoints();
+    reading.refuseBeyondAction = core::ReadTrendRefusesBeyondAction();
+    if (method.empty()) return reading;
+    auto opened = core::Register::Open(core::ConfiguredRegisterLocation());
+    if (!opened) {
+        reading.state = core::TrendReading::State::Unreachable;
+        reading.error = opened.error;
+        return reading;
+    }
+    auto samples = (*opened.value)->Trend(method, reading.window + core::kTrendRuleReach);
+    if (!samples) {
+        reading.state = core::TrendReading::State::Unreachable;
+        reading.error = samples.error;
+        return reading;
+    }
+    reading.state = core::TrendReading::State::Read;
+    for (const core::TrendSample& sample : *samples.value) reading.history.push_back(sample.coefficient);
+    return reading;
+}
+
+// Why the trend refuses the write as the dialog would: a point beyond the action limits where
+// the lab refuses such writes, or a rule that fires without a reason given; "" otherwise.
+std::string TrendRefusal(const Options& options, const core::CalibrationQuality& quality) {
+    if (options.saveMethod.empty()) return {};
+    if (quality.trend.refuses)
+        return "the average coefficient is beyond the action limit of the method's trend, and the lab refuses such a "
+               "write (TrendAction)";
+    if (core::TrendAsksForReason(quality) && options.reason.value_or("").empty())
+        return "a rule of the method's trend fires: the write needs --reason";
+    return {};
+}
+
 // The record or the write asked for, through the dialog's path; nothing when neither was asked.
 std::optional<Outcome> RecordOrWrite(const Options& options, const core::Calibration& calibration,
                                                      const core::CalibrationQuality& quality,
@@ -281,12 +319,19 @@ std::optional<Outcome> RecordOrWrite(const Options& options, const core::Calibra
     const core::WriteOrigin origin{.program = "ostrel-cli",
                                    .calibration = &calibration,
                                    .quality = &quality,
-                                   .reason = options.reason.value_or("")};
+                                   .reason = options.reason.value_or(""),
+                                   .trendVerdictJson = core::TrendVerdictJson(quality.trend)};
     if (!AnyLevelRead(calibration)) {
         // As the dialog: with nothing read there is no calibration to act on.
         Outcome refused;
         refused.fault = core::MethodFault::BadCoefficient;
         refused.refusal = "no level has a chromatogram that was read";
+        return refused;
+    }
+    if (const std::string refusal = TrendRefusal(options, quality); !refusal.empty()) {
+        Outcome refused;
+        refused.fault = core::MethodFault::BadCoefficient;
+        refused.refusal = refusal;
         return refused;
     }
     Outcome report;
@@ -349,8 +394,12 @@ int RunCalibrate(std::span<const std::string> args) {
         if (failure) std::fprintf(stderr, "ostrel-cli: cannot write the chart: %s\n", failure->c_str());
     }
 
-    const core::CalibrationQuality quality =
+    core::CalibrationQuality quality =
         core::JudgeCalibration(calibration, core::ReadMaxSpread(), core::InputsShown::AsShown, core::ReadMaxRetentionShift());
+    // A record or a write is judged against the method's trend too, as the dialog judges it.
+    if (options.record || !options.saveMethod.empty())
+        core::JudgeTrend(quality, calibration.averageCoefficient,
+                         ReadMethodTrend(options.record ? methodTitle : options.saveMethod));
     const bool protocolWritten = WriteProtocolFiles(options, calibration, quality, methodTitle);
 
     const std::optional<Outcome> outcome = RecordOrWrite(options, calibration, quality, methodTitle);

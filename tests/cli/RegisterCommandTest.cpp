@@ -1,4 +1,6 @@
 #include "CliRun.h"
+#include "core/CalibrationRecord.h"
+#include "core/Register.h"
 #include "support/DemoProfile.h"
 #include "support/ScratchRegister.h"
 #include "support/SettingsHome.h"
@@ -92,6 +94,43 @@ TEST_P(RegisterCommand, RecordsWritesListsShowsAndVerifies) {
     const CliResult verify = Cli({"register", "verify"});
     EXPECT_EQ(verify.status, 1);
     EXPECT_NE(verify.err.find("record 3 has been changed: its column outcome"), std::string::npos) << verify.err;
+}
+
+// The method's last twenty writes alternate 10 and 11: the demo's K̄ of about 100.6 is far beyond
+// the action limit, so --save-method wants a reason, as the dialog asks for one, and records it
+// with the trend's verdict.
+TEST_P(RegisterCommand, AWriteOffTheMethodsTrendNeedsAReason) {
+    auto opened = core::Register::Open(scratch_.Location());
+    ASSERT_TRUE(opened) << opened.error;
+    for (int i = 0; i < 20; ++i) {
+        const std::string line = Json{{"time", "2026-12-01T08:00:" + std::to_string(10 + i) + "Z"},
+                                      {"user", "anna"},
+                                      {"host", "lab-3"},
+                                      {"action", "save-method"},
+                                      {"method", "Этанол"},
+                                      {"outcome", "written"},
+                                      {"new", i % 2 == 0 ? 10 : 11},
+                                      {"average", i % 2 == 0 ? 10 : 11},
+                                      {"quality", {{"accepted", true}}},
+                                      {"id", "drift" + std::to_string(i)},
+                                      {"prev", "0"}}
+                                     .dump();
+        const auto inserted = (*opened.value)->Insert(*core::RecordOfAuditLine(line));
+        ASSERT_TRUE(inserted) << inserted.error;
+    }
+    const std::string before = fixtures::ReadFileBytes(demo_.MethodFile("Этанол"));
+    const CliResult refused = Cli({"calibrate", "--stored", "--save-method", "Этанол"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("needs --reason"), std::string::npos) << refused.err;
+    EXPECT_EQ(fixtures::ReadFileBytes(demo_.MethodFile("Этанол")), before) << "refused: the method untouched";
+
+    const CliResult written = Cli({"calibrate", "--stored", "--save-method", "Этанол", "--reason", "new column"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const auto record = (*opened.value)->Find(Parsed(written)["write"]["record"].get<std::int64_t>());
+    ASSERT_TRUE(record && *record.value);
+    const Json body = Json::parse((**record.value).body);
+    EXPECT_EQ(body["reason"], "new column");
+    EXPECT_EQ(body["trendVerdict"]["rules"], Json::array({"beyond-action"})) << body["trendVerdict"].dump();
 }
 
 TEST_P(RegisterCommand, FourProgramsRecordingAtOnceLoseNothing) {
