@@ -92,6 +92,8 @@ constexpr const char* kCalculating = QT_TRANSLATE_NOOP("CCalibrationDlg", "Ид�
 constexpr const char* kWaitingRow = QT_TRANSLATE_NOOP("CCalibrationDlg", "ожидание файла: %1 с");
 constexpr const char* kWaitingVerdict = QT_TRANSLATE_NOOP("CCalibrationDlg", "Расчёт ждёт ответа файла %1 (%2 с)");
 constexpr const char* kSaveWaits = QT_TRANSLATE_NOOP("CCalibrationDlg", "Запись в метод — по окончании расчёта.");
+constexpr const char* kCloseWaitsForWrite =
+    QT_TRANSLATE_NOOP("CCalibrationDlg", "Идёт запись в метод: окно закроется, когда она закончится.");
 constexpr const char* kProtocolWaits = QT_TRANSLATE_NOOP("CCalibrationDlg", "Протокол — по окончании расчёта.");
 constexpr const char* kRecordWaits =
     QT_TRANSLATE_NOOP("CCalibrationDlg", "Запись в журнал — по окончании расчёта.");
@@ -514,7 +516,10 @@ void CCalibrationDlg::BeginWrite() {
 void CCalibrationDlg::EndWrite() {
     if (--writes_ > 0) return;
     for (const int id : {IDC_SAVE_TO_METHOD, IDC_UNDO_METHOD_WRITE}) gui::FindControl<QWidget>(this, id)->setEnabled(true);
-    if (const std::optional<int> result = std::exchange(closeAfterWrite_, std::nullopt)) Close(*result);
+    if (const std::optional<int> result = std::exchange(closeAfterWrite_, std::nullopt)) {
+        ShowQuality();
+        Close(*result);
+    }
 }
 
 std::string CCalibrationDlg::SelectedMethodTitle() const {
@@ -533,7 +538,11 @@ void CCalibrationDlg::reject() { Close(QDialog::Rejected); }
 
 void CCalibrationDlg::Close(int result) {
     if (Writing()) {
+        // A write is never left half-way: the window closes once its outcome has been told.
         closeAfterWrite_ = result;
+        SetElidedText(verdictLabel_, tr(kCloseWaitsForWrite));
+        SetTextColour(verdictLabel_, kWarningColour);
+        verdictLabel_->setToolTip(tr(kCloseWaitsForWrite));
         return;
     }
     leftField_ = nullptr;  // the closing's own message speaks for a field just left

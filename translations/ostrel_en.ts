@@ -131,6 +131,10 @@ The calculation goes on with the previous value %1.</translation>
         <translation>Writing into the method follows when the calculation ends.</translation>
     </message>
     <message>
+        <source>Идёт запись в метод: окно закроется, когда она закончится.</source>
+        <translation>Writing the method: the window closes when it has ended.</translation>
+    </message>
+    <message>
         <source>Протокол — по окончании расчёта.</source>
         <translation>The protocol follows when the calculation ends.</translation>
     </message>

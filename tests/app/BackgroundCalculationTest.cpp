@@ -140,6 +140,7 @@ TEST(BackgroundCalculation, TheMethodWriteWaitsForTheMethodFileOffTheWindowsThre
     EXPECT_FALSE(d.Control<QPushButton>(IDC_UNDO_METHOD_WRITE)->isEnabled());
     d.dialog->accept();
     EXPECT_TRUE(d.dialog->isVisible()) << "closing waits for the write's outcome";
+    EXPECT_EQ(d.Verdict(), "Идёт запись в метод: окно закроется, когда она закончится.");
     stall.Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.dialog->isVisible(); }, 10000));
     ASSERT_EQ(log.boxes.size(), 1u);
