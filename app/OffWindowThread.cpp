@@ -11,9 +11,17 @@ namespace offthread {
 
 namespace {
 
-std::mutex queueLock;
-std::deque<std::function<void()>> queue;  // guarded by queueLock
-QObject* relay = nullptr;                 // guarded by queueLock; lives on the application's thread
+// Never destroyed: a thread left hanging on a share may come back while the program ends, after
+// the static objects are gone, and must still find the lock (and the relay gone).
+struct Shared {
+    std::mutex lock;
+    std::deque<std::function<void()>> queue;  // guarded by lock
+    QObject* relay = nullptr;                 // guarded by lock; lives on the application's thread
+};
+Shared& State() {
+    static Shared* const shared = new Shared;
+    return *shared;
+}
 
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -21,17 +29,19 @@ class Relay : public QObject {
 public:
     using QObject::QObject;
     ~Relay() override {
-        const std::lock_guard<std::mutex> hold(queueLock);
-        relay = nullptr;
-        queue.clear();
+        Shared& state = State();
+        const std::lock_guard<std::mutex> hold(state.lock);
+        state.relay = nullptr;
+        state.queue.clear();
     }
 
     bool event(QEvent* e) override {
         if (e->type() != kWake) return QObject::event(e);
         std::deque<std::function<void()>> ready;
         {
-            const std::lock_guard<std::mutex> hold(queueLock);
-            ready.swap(queue);
+            Shared& state = State();
+            const std::lock_guard<std::mutex> hold(state.lock);
+            ready.swap(state.queue);
         }
         for (std::function<void()>& continuation : ready) continuation();
         return true;
@@ -41,17 +51,19 @@ public:
 }  // namespace
 
 void EnsureRelay() {
-    const std::lock_guard<std::mutex> hold(queueLock);
-    if (!relay) relay = new Relay(QCoreApplication::instance());
+    Shared& state = State();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.relay) state.relay = new Relay(QCoreApplication::instance());
 }
 
 void Post(std::function<void()> continuation) {
-    const std::lock_guard<std::mutex> hold(queueLock);
-    if (!relay) return;
-    const bool wake = queue.empty();
-    queue.push_back(std::move(continuation));
+    Shared& state = State();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.relay) return;
+    const bool wake = state.queue.empty();
+    state.queue.push_back(std::move(continuation));
     // One wake for a queue that was empty: the relay empties the whole queue each time.
-    if (wake) QCoreApplication::postEvent(relay, new QEvent(kWake));
+    if (wake) QCoreApplication::postEvent(state.relay, new QEvent(kWake));
 }
 
 }  // namespace offthread
