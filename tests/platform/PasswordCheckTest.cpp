@@ -52,6 +52,12 @@ TEST_F(PasswordCheckConfig, EmptyUserIsRefusedWithoutAskingPam) {
 // pam_unix checking a real account's password. Root only: pam_unix then reads the shadow file
 // itself (unix_chkpwd would check only the caller's own password).
 TEST(PasswordCheckSystem, InstalledServiceChecksTheAccountsPassword) {
+#if defined(__SANITIZE_ADDRESS__)
+    // pam_unix, loaded into an AddressSanitizer process, calls through a null pointer inside
+    // itself (its password hashing does not meet the sanitizer's interceptors); the plain build
+    // runs this case.
+    GTEST_SKIP() << "pam_unix does not run under AddressSanitizer";
+#endif
     fixtures::TemporaryAccount account("Проверка Подписи", "correct horse 7");
     if (!account.Made()) GTEST_SKIP() << account.Error();
     fixtures::TempDir confdir;
