@@ -48,7 +48,8 @@ stage "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 # processor has AVX2, so this is where the baseline code's results are checked against the
 # reference (IntegrationReferenceTest).
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_PORTABLE_KERNELS=ON -DOSTREL_BENCH=OFF -DOSTREL_WERROR=ON
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+suppressions="$PWD/scripts/lsan.supp"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS=print_stacktrace=1 \
    with_postgres ctest --output-on-failure -j "$(nproc)")
 
 stage "the folder scan's, the open dialog's, the preview's and the background calculation's tests with ThreadSanitizer"
