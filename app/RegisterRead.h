@@ -3,14 +3,13 @@
 #include "core/CalibrationRecord.h"
 #include "core/Register.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "app/OffWindowThread.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <utility>
 
 // Reads the lab's register for a window without blocking the window's thread: the register may
@@ -18,7 +17,7 @@
 //
 // Threads: ReadRegister starts a thread of its own that opens the register there
 // (core::OpenLabRegister) and runs `read` on it; what `read` returns is handed to `done` on the
-// application's thread, queued, and only while `receiver` still exists. A register that cannot be
+// application's thread (app/OffWindowThread.h), and only while `receiver` still exists. A register that cannot be
 // opened reaches `done` as a result without a value and with the database's reason. Nothing is
 // ever retried; a caller that wants only its newest answer numbers its reads itself. The reading
 // thread is detached: a window that closes never waits for a database that does not answer.
@@ -34,21 +33,20 @@ template <class T>
 void ReadRegister(QObject* receiver, std::function<core::RegisterResult<T>(core::Register&)> read,
                   std::function<void(core::RegisterResult<T>)> done) {
     ++RegisterReadsInFlight();
-    std::thread([guard = QPointer<QObject>(receiver), read = std::move(read), done = std::move(done)]() mutable {
-        core::RegisterResult<T> result;
-        if (NothingRecordedYet()) {
-            result.value = T{};
-        } else if (core::RegisterResult<std::unique_ptr<core::Register>> opened = core::OpenLabRegister()) {
-            result = read(**opened.value);
-        } else {
-            result.error = opened.error;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), result = std::move(result)]() mutable {
-                --RegisterReadsInFlight();
-                if (guard) done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    RunOffWindowThread(
+        [read = std::move(read)]() mutable {
+            core::RegisterResult<T> result;
+            if (NothingRecordedYet()) {
+                result.value = T{};
+            } else if (core::RegisterResult<std::unique_ptr<core::Register>> opened = core::OpenLabRegister()) {
+                result = read(**opened.value);
+            } else {
+                result.error = opened.error;
+            }
+            return result;
+        },
+        [guard = QPointer<QObject>(receiver), done = std::move(done)](core::RegisterResult<T> result) mutable {
+            --RegisterReadsInFlight();
+            if (guard) done(std::move(result));
+        });
 }

@@ -148,6 +148,7 @@ TEST(BackgroundCalculation, TheMethodWriteWaitsForTheMethodFileOffTheWindowsThre
               std::string::npos)
         << log.Box(0);
     EXPECT_EQ(fixtures::ReadFileBytes(method), fixtures::DemoEthanolMethod()) << "declined: the method is as it was";
+    EXPECT_TRUE(d.Settle()) << "the trend read after the write has been handed back";
 }
 
 // A pass superseded while it reads is never shown: with the first pass stalled on level 1 and
