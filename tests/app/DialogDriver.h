@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/OstrelDlg.h"
+#include "app/RegisterRead.h"
 #include "platform/XTPRegistryManager.h"
 #include "platform/gui/DialogTemplate.h"
 #include "resources/Resource.h"
@@ -119,6 +120,15 @@ public:
         (void)QTest::qWaitForWindowActive(dialog.get());
         if (settle) Settle();
     }
+
+    // The register reads the dialog started are handed back before the test's settings go away:
+    // a reading thread still looking up the settings' key then would race with their restoring.
+    ~Driver() {
+        dialog.reset();
+        (void)QTest::qWaitFor([] { return RegisterReadsInFlight().load() == 0; }, 10000);
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
     // Lets the calculation pass under way end and its figures show; false when it has not
     // ended within `timeoutMs`.
